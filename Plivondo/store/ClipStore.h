@@ -1,0 +1,171 @@
+#pragma once
+
+#include "AutoModeBatch.h"
+#include "ClipFile.h"
+#include "ErrorValue.h"
+#include "ImportItem.h"
+#include "MoveRecord.h"
+#include "RenameRecord.h"
+#include "RenameReportRow.h"
+#include "TaskHandle.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class StoreDialogs;
+
+// The one store of the window. It lives on the GUI thread and only the GUI thread changes it;
+// file and media work runs on the thread pool and comes back through queued calls.
+// Every change of a published field emits changed().
+class ClipStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct MoveBatch
+    {
+        QList<MoveRecord> records;
+        QString toFolder;
+    };
+
+    // The eight display texts of a clip and its thumbnail, as the import's inspection finds them.
+    struct Inspection
+    {
+        QString resolution;
+        QString fps;
+        QString duration;
+        QString timecodeStart;
+        QString colorProfile;
+        QString colorPrimaries;
+        QString cameraModel;
+        QString lensInfo;
+        QImage thumbnail;
+    };
+
+    explicit ClipStore(QObject *parent = nullptr);
+    ~ClipStore() override;
+
+    // --- published state ---
+    const QList<ClipFile> &clips() const { return m_clips; }
+    const QSet<QUuid> &selectedIDs() const { return m_selectedIDs; }
+    bool isLoading() const { return m_isLoading; }
+    const QHash<QUuid, QString> &prefixes() const { return m_prefixes; }
+    const QHash<QUuid, QString> &suffixes() const { return m_suffixes; }
+    const QList<RenameRecord> &renameHistory() const { return m_renameHistory; }
+    const QList<AutoModeBatch> &autoModeBatches() const { return m_autoModeBatches; }
+    bool isProcessing() const { return m_isProcessing; }
+    bool isRenaming() const { return m_isRenaming; }
+    double processingProgress() const { return m_processingProgress; }
+    const QString &processingLabel() const { return m_processingLabel; }
+    const QHash<QUuid, QImage> &hoverImages() const { return m_hoverImages; }
+    const QList<MoveBatch> &moveUndoStack() const { return m_moveUndoStack; }
+
+    // --- plain state ---
+    std::shared_ptr<TaskHandle> processingTask() const { return m_processingTask; }
+    const QHash<QUuid, QImage> &thumbnails() const { return m_thumbnails; }
+    const QMap<QString, int> &folderImportCounts() const { return m_folderImportCounts; }
+    const QMap<QString, int> &folderPendingCounts() const { return m_folderPendingCounts; }
+    const QMap<QString, QList<RenameReportRow>> &folderRenameRows() const { return m_folderRenameRows; }
+
+    // --- what the window assigns directly ---
+    void setSelectedIDs(const QSet<QUuid> &ids);
+    void setPrefixes(const QHash<QUuid, QString> &prefixes);
+    void setSuffixes(const QHash<QUuid, QString> &suffixes);
+    void setHoverImages(const QHash<QUuid, QImage> &images);
+    void setAutoModeBatches(const QList<AutoModeBatch> &batches);
+    // The rename bar's "Cancel".
+    void cancelProcessingTask();
+
+    // The dialogs the store raises; without them a prompt is answered "Cancel".
+    void setDialogs(StoreDialogs *dialogs) { m_dialogs = dialogs; }
+    StoreDialogs *dialogs() const { return m_dialogs; }
+
+    // --- selection and tags ---
+    void toggleSelection(const QUuid &id);
+    void selectAll();
+    void removeClips(const QSet<QUuid> &ids);
+    void clearAll();
+    void setPrefixForSelection(const QString &prefix);
+    void setSuffixForSelection(const QString &suffix);
+    void setPrefixAndSuffixForSelection(const QString &prefix, const QString &suffix);
+
+    // --- import ---
+    void importURLs(const QStringList &urls, bool autoMode);
+    static QList<ImportItem> collectSupportedFiles(const QStringList &urls);
+    // Runs on a worker thread; touches no store state.
+    static Inspection inspectFile(const QString &file, ClipFileType kind, bool thumbnailWanted);
+
+    // --- rename on disk ---
+    void renameFilesOnDisk();
+    std::optional<QString> makeNewFileName(const ClipFile &clip) const;
+
+    // --- reports ---
+    void writeDueFolderReports();
+    void writeRenameReport(const QString &folder, const QList<RenameReportRow> &rows);
+    static QString makeReportURL(const QString &folder);
+    static QString makeRenameReportCSV(const QList<RenameReportRow> &rows);
+    void promptAlternateReportLocation(const QString &folder, const QString &csv);
+
+    // --- tag removal and restore on disk ---
+    void removePrefix(const QSet<QUuid> &ids);
+    void removeSuffix(const QSet<QUuid> &ids);
+    void restoreOriginalName(const ClipFile &clip);
+
+    // --- moves ---
+    void moveClips(const QSet<QUuid> &ids, const QString &folder);
+    void undoLastMove();
+
+signals:
+    // A published field changed.
+    void changed();
+    // The last running import has ended and its clips are in clips().
+    void loadFinished();
+
+private:
+    void assertGuiThread() const;
+    void notify() { emit changed(); }
+    // isProcessing is true while any import, rename or move runs; each keeps its own count.
+    void refreshProcessingFlag();
+    int m_runningImports = 0;
+    int m_runningRenames = 0;
+    int m_runningMoves = 0;
+
+    QList<ClipFile> m_clips;
+    QSet<QUuid> m_selectedIDs;
+    bool m_isLoading = false;
+    QHash<QUuid, QString> m_prefixes;
+    QHash<QUuid, QString> m_suffixes;
+    QList<RenameRecord> m_renameHistory;
+    QList<AutoModeBatch> m_autoModeBatches;
+    bool m_isProcessing = false;
+    bool m_isRenaming = false;
+    double m_processingProgress = 0;
+    QString m_processingLabel;
+    std::shared_ptr<TaskHandle> m_processingTask;
+    QHash<QUuid, QImage> m_thumbnails;
+    QHash<QUuid, QImage> m_hoverImages;
+    QMap<QString, int> m_folderImportCounts;
+    QMap<QString, int> m_folderPendingCounts;
+    QMap<QString, QList<RenameReportRow>> m_folderRenameRows;
+    QList<MoveBatch> m_moveUndoStack;
+
+    StoreDialogs *m_dialogs = nullptr;
+
+    // --- import state ---
+
+    // --- rename state ---
+
+    // --- report state ---
+
+    // --- move state ---
+};
