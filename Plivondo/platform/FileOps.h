@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ErrorValue.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// File work that must never lose or overwrite a file. Every call blocks and is safe on any thread.
+class FileOps
+{
+public:
+    // Moves source to target, failing (and touching nothing) when target exists. Within one
+    // filesystem an atomic rename that refuses to replace; across filesystems a copy to a hidden
+    // temporary file in the target folder, fsync, a claim of the name that refuses to replace,
+    // then removal of the source. On any failure the source stays and no temporary file is left.
+    // Keeps the file's bytes, permissions and modification time.
+    static std::optional<ErrorValue> moveNoReplace(const QString &source, const QString &target);
+
+    // Creates path with the given bytes, failing when path exists; the bytes are on disk when it
+    // returns. A half-written file is removed again.
+    static std::optional<ErrorValue> writeNewFile(const QString &path, const QByteArray &bytes);
+
+    // Regular files (and links to regular files) under folder, depth first, each folder's entries
+    // in name order. Hidden entries are skipped and not descended into; links to folders are not
+    // followed. Returns absolute, cleaned paths.
+    static QStringList visibleFilesUnder(const QString &folder);
+
+    static bool isDirectory(const QString &path);
+    static bool exists(const QString &path);
+    static bool isRegularFile(const QString &path);
+};
