@@ -1,0 +1,349 @@
+#include "FileOps.h"
+
+#include "FileName.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+ErrorValue fileError(int err, const QString &text)
+{
+    return {QStringLiteral("NSPOSIXErrorDomain"), err, text};
+}
+
+// What a file manager says when a move goes wrong, naming the file and the place.
+ErrorValue moveError(int err, const QString &source, const QString &target)
+{
+    const QString name = quoted(FileName::lastComponent(source));
+    const QString folder = quoted(FileName::lastComponent(FileName::parentFolder(target)));
+    switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return fileError(EEXIST, name + QStringLiteral(" couldn\u2019t be moved to ") + folder
+                                     + QStringLiteral(" because an item with the same name already exists."));
+    case ENOENT:
+        return fileError(err, name + QStringLiteral(" couldn\u2019t be moved because either the file or the folder ")
+                                  + folder + QStringLiteral(" doesn\u2019t exist."));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return fileError(err, name + QStringLiteral(" couldn\u2019t be moved because you don\u2019t have permission to access ")
+                                  + folder + QStringLiteral("."));
+    case ENOSPC:
+    case EDQUOT:
+        return fileError(err, name + QStringLiteral(" couldn\u2019t be moved to ") + folder
+                                  + QStringLiteral(" because there isn\u2019t enough space."));
+    default:
+        return ErrorValue::posix(err, name + QStringLiteral(" couldn\u2019t be moved to ") + folder);
+    }
+}
+
+ErrorValue writeError(int err, const QString &path)
+{
+    const QString name = quoted(FileName::lastComponent(path));
+    const QString folder = quoted(FileName::lastComponent(FileName::parentFolder(path)));
+    switch (err) {
+    case EEXIST:
+        return fileError(err, QStringLiteral("The file ") + name + QStringLiteral(" couldn\u2019t be saved in the folder ")
+                                  + folder + QStringLiteral(" because a file with the same name already exists."));
+    case ENOENT:
+    case ENOTDIR:
+        return fileError(err, QStringLiteral("The file ") + name + QStringLiteral(" couldn\u2019t be saved because the folder ")
+                                  + folder + QStringLiteral(" doesn\u2019t exist."));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return fileError(err, QStringLiteral("You don\u2019t have permission to save the file ") + name
+                                  + QStringLiteral(" in the folder ") + folder + QStringLiteral("."));
+    case ENOSPC:
+    case EDQUOT:
+        return fileError(err, QStringLiteral("The file ") + name
+                                  + QStringLiteral(" couldn\u2019t be saved because there isn\u2019t enough space."));
+    default:
+        return ErrorValue::posix(err, QStringLiteral("The file ") + name + QStringLiteral(" couldn\u2019t be saved"));
+    }
+}
+
+// A closed-on-scope descriptor.
+struct Fd
+{
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    // close() can report a late write error; that counts.
+    int release()
+    {
+        const int rc = ::close(fd);
+        fd = -1;
+        return rc;
+    }
+};
+
+bool isNotSupported(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A new empty file with a hidden, unused name in folder; the descriptor is open for writing.
+int createHiddenTemp(const QByteArray &folder, int mode, QByteArray *tempPath)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = folder + "/.plivondo-"
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *tempPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the file at `from` the name `to` without ever replacing what is at `to`. On success
+// `from` is gone; on failure both stay as they were and errno tells why.
+int claimName(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!isNotSupported(errno))
+        return -1;
+
+    // No atomic no-replace rename here: a hard link fails on an existing name just the same.
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return 0;
+        const int err = errno;
+        ::unlink(to.constData());
+        errno = err;
+        return -1;
+    }
+    if (errno != EPERM && !isNotSupported(errno) && errno != EMLINK)
+        return -1;
+
+    // Neither (some FUSE volumes): hold the name with an empty file of our own, then rename
+    // onto that placeholder. Only our own empty file can be replaced this way.
+    struct stat fromStat;
+    if (::lstat(from.constData(), &fromStat) != 0)
+        return -1;
+    if (!S_ISREG(fromStat.st_mode)) {
+        errno = ENOTSUP;
+        return -1;
+    }
+    Fd placeholder(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (placeholder.fd < 0)
+        return -1;
+    struct stat held;
+    ::fstat(placeholder.fd, &held);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return 0;
+    const int err = errno;
+    struct stat now;
+    if (::lstat(to.constData(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+        ::unlink(to.constData());
+    errno = err;
+    return -1;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyContents(int in, int out, qint64 size)
+{
+    qint64 left = size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break; // not offered between these two filesystems: copy by hand from here
+        }
+        if (n == 0)
+            break;
+        left -= n;
+    }
+    if (left == 0)
+        return true;
+
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    const off_t start = off_t(size - left);
+    if (::lseek(in, start, SEEK_SET) < 0 || ::lseek(out, start, SEEK_SET) < 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAll(out, buffer.constData(), n))
+            return false;
+    }
+}
+
+// The move between filesystems: the copy becomes visible under the target name only when
+// complete and on disk, and the source goes only after that.
+std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QString &target)
+{
+    const QByteArray src = QFile::encodeName(source);
+    const QByteArray dst = QFile::encodeName(target);
+    const QByteArray folder = QFile::encodeName(FileName::parentFolder(target));
+
+    Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.fd < 0)
+        return moveError(errno == ELOOP ? ENOTSUP : errno, source, target);
+    struct stat st;
+    if (::fstat(in.fd, &st) != 0)
+        return moveError(errno, source, target);
+    if (!S_ISREG(st.st_mode))
+        return moveError(EXDEV, source, target);
+    struct stat existing;
+    if (::lstat(dst.constData(), &existing) == 0)
+        return moveError(EEXIST, source, target); // spare the copy; the claim checks again
+
+    QByteArray temp;
+    Fd out(createHiddenTemp(folder, 0600, &temp));
+    if (out.fd < 0)
+        return moveError(errno, source, target);
+
+    auto fail = [&](int err) -> std::optional<ErrorValue> {
+        if (out.fd >= 0)
+            out.release();
+        ::unlink(temp.constData());
+        return moveError(err, source, target);
+    };
+
+    if (!copyContents(in.fd, out.fd, st.st_size))
+        return fail(errno);
+    (void)::fchown(out.fd, st.st_uid, st.st_gid); // only possible for some callers; best effort
+    if (::fchmod(out.fd, st.st_mode & 07777) != 0)
+        return fail(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out.fd, times) != 0)
+        return fail(errno);
+    if (::fsync(out.fd) != 0)
+        return fail(errno);
+    if (out.release() != 0)
+        return fail(errno);
+
+    if (claimName(temp, dst) != 0)
+        return fail(errno);
+    syncFolder(folder);
+
+    if (::unlink(src.constData()) != 0) {
+        // The source must stay whole and single: take the copy back out again.
+        const int err = errno;
+        ::unlink(dst.constData());
+        return moveError(err, source, target);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QString &target)
+{
+    const QByteArray src = QFile::encodeName(source);
+    const QByteArray dst = QFile::encodeName(target);
+    if (src.isEmpty() || dst.isEmpty())
+        return moveError(ENOENT, source, target);
+
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    int err = errno;
+    if (err == EXDEV)
+        return moveAcrossFilesystems(source, target);
+    if (!isNotSupported(err))
+        return moveError(err, source, target);
+
+    // Older kernels or filesystems without the flag.
+    if (claimName(src, dst) == 0)
+        return std::nullopt;
+    err = errno;
+    if (err == EXDEV)
+        return moveAcrossFilesystems(source, target);
+    return moveError(err, source, target);
+}
+
+std::optional<ErrorValue> FileOps::writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray dst = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(FileName::parentFolder(path));
+    if (dst.isEmpty())
+        return writeError(ENOENT, path);
+
+    struct stat existing;
+    if (::lstat(dst.constData(), &existing) == 0)
+        return writeError(EEXIST, path);
+
+    // Written under a hidden name first, so that the file never shows up half-written.
+    QByteArray temp;
+    Fd out(createHiddenTemp(folder, 0666, &temp));
+    if (out.fd < 0)
+        return writeError(errno, path);
+
+    auto fail = [&](int err) -> std::optional<ErrorValue> {
+        if (out.fd >= 0)
+            out.release();
+        ::unlink(temp.constData());
+        return writeError(err, path);
+    };
+
+    if (!writeAll(out.fd, bytes.constData(), bytes.size()))
+        return fail(errno);
+    if (::fsync(out.fd) != 0)
+        return fail(errno);
+    if (out.release() != 0)
+        return fail(errno);
+    if (claimName(temp, dst) != 0)
+        return fail(errno);
+    syncFolder(folder);
+    return std::nullopt;
+}

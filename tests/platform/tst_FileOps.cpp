@@ -1,0 +1,224 @@
+#include "FileOps.h"
+
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray sampleBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 7) & 0xff);
+    return bytes;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Gives a file a modification time in the past, with nanoseconds, so that a copy that
+// forgets it shows.
+void setOldMtime(const QString &path)
+{
+    const struct timespec times[2] = {{1500000000, 123456789}, {1500000000, 987654321}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+
+// Every entry of a folder, hidden ones included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+bool onDifferentFilesystems(const QString &a, const QString &b)
+{
+    return statOf(a).st_dev != statOf(b).st_dev;
+}
+
+} // namespace
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void moveKeepsBytesAndTimeWithinOneFilesystem()
+    {
+        TempTree tree;
+        const QByteArray bytes = sampleBytes(10000);
+        const QString source = tree.write(QStringLiteral("A001C003.MOV"), bytes);
+        setOldMtime(source);
+        const QString target = tree.path(QStringLiteral("DAY2_A001C003_CAMB.MOV"));
+
+        QCOMPARE(FileOps::moveNoReplace(source, target), std::nullopt);
+        QVERIFY(!QFile::exists(source));
+        QCOMPARE(TempTree::read(target), bytes);
+        QCOMPARE(statOf(target).st_mtim.tv_sec, time_t(1500000000));
+        QCOMPARE(statOf(target).st_mtim.tv_nsec, 987654321L);
+        QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("DAY2_A001C003_CAMB.MOV")});
+    }
+
+    void crossFilesystemMoveKeepsBytesModeAndTime()
+    {
+        QTemporaryDir shm(QStringLiteral("/dev/shm/plivondo-test-XXXXXX"));
+        TempTree tree;
+        if (!shm.isValid())
+            QSKIP("/dev/shm is not writable here");
+        if (!onDifferentFilesystems(shm.path(), tree.root()))
+            QSKIP("/dev/shm and the temp folder share one filesystem here");
+
+        const QByteArray bytes = sampleBytes(3 * 1024 * 1024 + 17);
+        const QString source = shm.path() + QStringLiteral("/B002C001.MXF");
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        QVERIFY(::chmod(QFile::encodeName(source).constData(), 0640) == 0);
+        setOldMtime(source);
+        const QString target = tree.path(QStringLiteral("B002C001_CAMA.MXF"));
+
+        QCOMPARE(FileOps::moveNoReplace(source, target), std::nullopt);
+        QVERIFY(!QFile::exists(source));
+        QCOMPARE(TempTree::read(target), bytes);
+        const struct stat st = statOf(target);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
+        QCOMPARE(st.st_mtim.tv_sec, time_t(1500000000));
+        QCOMPARE(st.st_mtim.tv_nsec, 987654321L);
+        // No temporary file stays behind in either folder.
+        QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("B002C001_CAMA.MXF")});
+        QCOMPARE(entriesOf(shm.path()), QStringList());
+    }
+
+    void occupiedTargetLeavesBothFiles_data()
+    {
+        QTest::addColumn<bool>("crossFilesystem");
+        QTest::newRow("same filesystem") << false;
+        QTest::newRow("across filesystems") << true;
+    }
+    void occupiedTargetLeavesBothFiles()
+    {
+        QFETCH(bool, crossFilesystem);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/plivondo-test-XXXXXX"));
+        TempTree tree;
+        QString sourceFolder = tree.mkdir(QStringLiteral("card"));
+        if (crossFilesystem) {
+            if (!shm.isValid() || !onDifferentFilesystems(shm.path(), tree.root()))
+                QSKIP("no second filesystem at /dev/shm here");
+            sourceFolder = shm.path();
+        }
+        const QByteArray sourceBytes = sampleBytes(5000);
+        const QByteArray targetBytes("the file that was there first");
+        const QString source = sourceFolder + QStringLiteral("/A.MOV");
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(sourceBytes);
+        }
+        const QString target = tree.write(QStringLiteral("B.MOV"), targetBytes);
+
+        const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, EEXIST);
+        QCOMPARE(error->localizedDescription,
+                 QStringLiteral("\u201CA.MOV\u201D couldn\u2019t be moved to \u201C%1\u201D because an item "
+                                "with the same name already exists.")
+                     .arg(QDir(tree.root()).dirName()));
+        QCOMPARE(TempTree::read(source), sourceBytes);
+        QCOMPARE(TempTree::read(target), targetBytes);
+        QCOMPARE(entriesOf(tree.root()), (QStringList{QStringLiteral("B.MOV"), QStringLiteral("card")}));
+        QCOMPARE(entriesOf(sourceFolder), QStringList{QStringLiteral("A.MOV")});
+    }
+
+    void failedMovesLeaveTheSource_data()
+    {
+        QTest::addColumn<bool>("crossFilesystem");
+        QTest::addColumn<bool>("sourceMissing");
+        QTest::newRow("missing source") << false << true;
+        QTest::newRow("missing target folder") << false << false;
+        QTest::newRow("missing target folder, across filesystems") << true << false;
+    }
+    void failedMovesLeaveTheSource()
+    {
+        QFETCH(bool, crossFilesystem);
+        QFETCH(bool, sourceMissing);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/plivondo-test-XXXXXX"));
+        TempTree tree;
+        QString sourceFolder = tree.mkdir(QStringLiteral("card"));
+        if (crossFilesystem) {
+            if (!shm.isValid() || !onDifferentFilesystems(shm.path(), tree.root()))
+                QSKIP("no second filesystem at /dev/shm here");
+            sourceFolder = shm.path();
+        }
+        const QString source = sourceFolder + QStringLiteral("/A.MOV");
+        if (!sourceMissing) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("clip");
+        }
+        const QString target = sourceMissing ? tree.path(QStringLiteral("B.MOV"))
+                                             : tree.path(QStringLiteral("gone/B.MOV"));
+
+        const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, ENOENT);
+        QVERIFY(!error->localizedDescription.isEmpty());
+        QVERIFY(!QFile::exists(target));
+        if (!sourceMissing)
+            QCOMPARE(TempTree::read(source), QByteArray("clip"));
+        QCOMPARE(entriesOf(sourceFolder), sourceMissing ? QStringList() : QStringList{QStringLiteral("A.MOV")});
+    }
+
+    void writeNewFileCreatesExactBytes()
+    {
+        TempTree tree;
+        const QByteArray bytes("New Name,Original Name\nA,B\n");
+        const QString path = tree.path(QStringLiteral("Day2_2024-05-01.csv"));
+        QCOMPARE(FileOps::writeNewFile(path, bytes), std::nullopt);
+        QCOMPARE(TempTree::read(path), bytes);
+        QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("Day2_2024-05-01.csv")});
+        // Created like any new file of the user's, not private to the writer.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(int(statOf(path).st_mode & 0777), int(0666 & ~mask));
+    }
+
+    void writeNewFileNeverReplaces()
+    {
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("report.csv"), "earlier report");
+        const std::optional<ErrorValue> error = FileOps::writeNewFile(path, "later report");
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, EEXIST);
+        QCOMPARE(TempTree::read(path), QByteArray("earlier report"));
+        QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("report.csv")});
+    }
+
+    void writeNewFileIntoAFolderThatIsAFile()
+    {
+        TempTree tree;
+        const QString notAFolder = tree.write(QStringLiteral("Day2"), "a file where the folder was");
+        const std::optional<ErrorValue> error = FileOps::writeNewFile(notAFolder + QStringLiteral("/r.csv"), "x");
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, ENOTDIR);
+        QCOMPARE(error->localizedDescription,
+                 QStringLiteral("The file \u201Cr.csv\u201D couldn\u2019t be saved because the folder "
+                                "\u201CDay2\u201D doesn\u2019t exist."));
+        QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("Day2")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileOps)
+#include "tst_FileOps.moc"
