@@ -1,0 +1,280 @@
+#include "StillImage.h"
+
+#include "RegularFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTransform>
+
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+enum class Route { qt, raw, heif };
+
+Route routeFor(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString ext = dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
+    static const QStringList raws = {QStringLiteral("arw"), QStringLiteral("cr2"), QStringLiteral("cr3"),
+                                     QStringLiteral("nef"), QStringLiteral("dng"), QStringLiteral("raw")};
+    if (raws.contains(ext))
+        return Route::raw;
+    if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
+        return Route::heif;
+    return Route::qt;
+}
+
+// Scales down (never up) to fit within box, keeping the aspect and at least one pixel a side.
+QSize fittedSize(const QSize &size, const QSize &box)
+{
+    if (size.width() <= box.width() && size.height() <= box.height())
+        return size;
+    QSize fitted = size.scaled(box, Qt::KeepAspectRatio);
+    return fitted.expandedTo(QSize(1, 1));
+}
+
+QImage fitWithin(const QImage &image, const QSize &box)
+{
+    if (image.isNull() || box.isEmpty())
+        return {};
+    const QSize target = fittedSize(image.size(), box);
+    if (target == image.size())
+        return image;
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// libraw's flip: 3 is a half turn, 5 a quarter turn counter-clockwise, 6 clockwise;
+// the bit 4 means width and height trade places.
+QImage applyRawFlip(const QImage &image, int flip)
+{
+    switch (flip) {
+    case 1:
+        return image.mirrored(true, false);
+    case 2:
+        return image.mirrored(false, true);
+    case 3:
+        return image.transformed(QTransform().rotate(180));
+    case 4:
+        return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 5:
+        return image.transformed(QTransform().rotate(270));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7:
+        return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+    default:
+        return image;
+    }
+}
+
+// ---- Qt's readers ----
+
+QSize qtPixelSize(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+QImage qtDecode(const QString &path, const QSize &box)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && !stored.isEmpty()) {
+        // The scaled size is in the stored orientation: the turn comes after it.
+        const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize storedBox = quarterTurn ? box.transposed() : box;
+        const QSize target = fittedSize(stored, storedBox);
+        if (target != stored)
+            reader.setScaledSize(target);
+    }
+    return fitWithin(reader.read(), box);
+}
+
+// ---- camera raws ----
+
+// The library is linked in its single-threaded build, which keeps decoder state in statics;
+// one file at a time is the price of not corrupting it.
+std::mutex &rawMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QSize rawPixelSize(const QString &path)
+{
+    std::lock_guard lock(rawMutex());
+    auto raw = std::make_unique<LibRaw>();
+    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+        return {};
+    QSize size(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
+    if (size.isEmpty())
+        return {};
+    if (raw->imgdata.sizes.flip & 4)
+        size.transpose();
+    return size;
+}
+
+QImage imageFromProcessed(const libraw_processed_image_t *processed)
+{
+    if (!processed)
+        return {};
+    if (processed->type == LIBRAW_IMAGE_JPEG) {
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(processed->data),
+                                                   qsizetype(processed->data_size));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "jpeg");
+        // The raw's own orientation is applied afterwards; the preview's is not trusted.
+        reader.setAutoTransform(false);
+        return reader.read();
+    }
+    if (processed->type == LIBRAW_IMAGE_BITMAP && processed->bits == 8
+        && (processed->colors == 3 || processed->colors == 1)) {
+        const int width = processed->width, height = processed->height;
+        const qsizetype bytesPerLine = qsizetype(width) * processed->colors;
+        if (width <= 0 || height <= 0 || qsizetype(processed->data_size) < bytesPerLine * height)
+            return {};
+        const QImage view(processed->data, width, height, bytesPerLine,
+                          processed->colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+        return view.copy();
+    }
+    return {};
+}
+
+QImage rawDecode(const QString &path, const QSize &box)
+{
+    std::lock_guard lock(rawMutex());
+    auto raw = std::make_unique<LibRaw>();
+    raw->imgdata.params.half_size = 1;
+    raw->imgdata.params.use_camera_wb = 1;
+    raw->imgdata.params.output_bps = 8;
+    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+        return {};
+    const int flip = raw->imgdata.sizes.flip;
+
+    if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
+        int error = 0;
+        libraw_processed_image_t *thumb = raw->dcraw_make_mem_thumb(&error);
+        QImage preview = imageFromProcessed(thumb);
+        LibRaw::dcraw_clear_mem(thumb);
+        if (!preview.isNull())
+            return fitWithin(applyRawFlip(preview, flip), box);
+    }
+
+    // No usable preview: develop the sensor data at half size. The developed image already
+    // carries the orientation.
+    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
+        return {};
+    int error = 0;
+    libraw_processed_image_t *developed = raw->dcraw_make_mem_image(&error);
+    QImage image = imageFromProcessed(developed);
+    LibRaw::dcraw_clear_mem(developed);
+    return fitWithin(image, box);
+}
+
+// ---- HEIF ----
+
+void initHeif()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+struct HeifContextFree { void operator()(heif_context *c) const { heif_context_free(c); } };
+struct HeifHandleFree { void operator()(heif_image_handle *h) const { heif_image_handle_release(h); } };
+struct HeifImageFree { void operator()(heif_image *i) const { heif_image_release(i); } };
+using HeifContext = std::unique_ptr<heif_context, HeifContextFree>;
+using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleFree>;
+using HeifImage = std::unique_ptr<heif_image, HeifImageFree>;
+
+HeifHandle openPrimaryHeif(const QString &path, HeifContext &context)
+{
+    initHeif();
+    context.reset(heif_context_alloc());
+    if (!context)
+        return {};
+    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code
+        != heif_error_Ok)
+        return {};
+    heif_image_handle *handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
+        return {};
+    return HeifHandle(handle);
+}
+
+QSize heifPixelSize(const QString &path)
+{
+    HeifContext context;
+    const HeifHandle handle = openPrimaryHeif(path, context);
+    if (!handle)
+        return {};
+    // The handle's size is the one after the file's rotation, mirror and crop.
+    const QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    return size.isEmpty() ? QSize() : size;
+}
+
+QImage heifDecode(const QString &path, const QSize &box)
+{
+    HeifContext context;
+    const HeifHandle handle = openPrimaryHeif(path, context);
+    if (!handle)
+        return {};
+    heif_image *decoded = nullptr;
+    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+        != heif_error_Ok)
+        return {};
+    const HeifImage image(decoded);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!plane || width <= 0 || height <= 0 || stride < width * 4)
+        return {};
+    const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
+    return fitWithin(view.copy(), box);
+}
+
+} // namespace
+
+QSize StillImage::pixelSize(const QString &path)
+{
+    if (!RegularFile::isRegular(path))
+        return {};
+    switch (routeFor(path)) {
+    case Route::raw:
+        return rawPixelSize(path);
+    case Route::heif:
+        return heifPixelSize(path);
+    case Route::qt:
+        break;
+    }
+    return qtPixelSize(path);
+}
+
+QImage StillImage::decodeFitting(const QString &path, const QSize &box)
+{
+    if (box.isEmpty() || !RegularFile::isRegular(path))
+        return {};
+    switch (routeFor(path)) {
+    case Route::raw:
+        return rawDecode(path, box);
+    case Route::heif:
+        return heifDecode(path, box);
+    case Route::qt:
+        break;
+    }
+    return qtDecode(path, box);
+}
