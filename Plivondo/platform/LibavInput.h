@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+
+// One media file opened with libavformat and one decoder on one of its tracks: the part that
+// FrameGrabber and AudioSamples share. Every blocking read is bounded by a deadline (the
+// interrupt callback), so a stalled network share cannot hold a worker for ever.
+// Functions that can fail return 0 or a negative libav error code.
+class LibavInput
+{
+public:
+    enum class TrackKind { video, audio };
+
+    explicit LibavInput(int deadlineMs);
+    ~LibavInput();
+    LibavInput(const LibavInput &) = delete;
+    LibavInput &operator=(const LibavInput &) = delete;
+
+    // Opens the container and chooses the first track of the kind (attached pictures are not
+    // video). Stream probing runs only when the container header leaves the track unclear.
+    int open(const QString &path, TrackKind kind);
+    // Opens a single-threaded decoder on the chosen track: files are decoded side by side
+    // instead, and one thread gives the first frame soonest.
+    int openDecoder();
+    // Closes the decoder and the file, so that open() starts afresh.
+    void close();
+
+    void restartDeadline();
+
+    AVFormatContext *format() const { return m_format; }
+    AVCodecContext *decoder() const { return m_decoder; }
+    AVStream *stream() const;
+    int streamIndex() const { return m_stream; }
+
+    // The chosen track's first time stamp, in its time base (0 when the file does not say).
+    long long streamStart() const;
+    // The chosen track's duration in seconds, or NaN when the file does not tell.
+    double durationSeconds() const;
+
+    // Reads the next packet of the chosen track and sends it to the decoder (at the end of
+    // the file: the flush that drains it). Returns 0, AVERROR_EOF once drained, or an error.
+    int feedDecoder();
+
+    static QString errorText(int code);
+
+private:
+    static int interrupted(void *opaque);
+
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_decoder = nullptr;
+    int m_stream = -1;
+    bool m_flushed = false;
+    int m_deadlineMs;
+    std::chrono::steady_clock::time_point m_deadline;
+};
