@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // The window's tag fields apply to the selection a moment after the call, as typed text settles.
 constexpr int tagAssignmentDelayMs = 50;
@@ -17,6 +19,7 @@ ClipStore::~ClipStore()
     // Workers still running hold their own handles; tell them to stop before the next file.
     if (m_processingTask)
         m_processingTask->cancel();
+    stopRenameWorker();
 }
 
 void ClipStore::assertGuiThread() const
@@ -71,6 +74,9 @@ void ClipStore::setAutoModeBatches(const QList<AutoModeBatch> &batches)
 void ClipStore::cancelProcessingTask()
 {
     assertGuiThread();
+    // The rename bar's "Cancel" stops the rename, whatever else runs beside it.
+    if (cancelRenameRun())
+        return;
     if (m_processingTask)
         m_processingTask->cancel();
 }
@@ -97,6 +103,11 @@ void ClipStore::selectAll()
 void ClipStore::removeClips(const QSet<QUuid> &ids)
 {
     assertGuiThread();
+    QList<ClipFile> dropped;
+    for (const ClipFile &clip : std::as_const(m_clips)) {
+        if (ids.contains(clip.id))
+            dropped.append(clip);
+    }
     m_clips.removeIf([&](const ClipFile &clip) { return ids.contains(clip.id); });
     for (const QUuid &id : ids) {
         m_selectedIDs.remove(id);
@@ -106,12 +117,13 @@ void ClipStore::removeClips(const QSet<QUuid> &ids)
         m_suffixes.remove(id);
     }
     notify();
+    dropPendingCounts(dropped);
 }
 
 void ClipStore::clearAll()
 {
     assertGuiThread();
-    m_clips.clear();
+    const QList<ClipFile> dropped = std::exchange(m_clips, {});
     m_selectedIDs.clear();
     m_thumbnails.clear();
     m_prefixes.clear();
@@ -119,6 +131,7 @@ void ClipStore::clearAll()
     m_moveUndoStack.clear();
     m_hoverImages.clear();
     notify();
+    dropPendingCounts(dropped);
 }
 
 void ClipStore::setPrefixForSelection(const QString &prefix)

@@ -9,6 +9,7 @@
 #include "RenameReportRow.h"
 #include "TaskHandle.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -108,6 +110,10 @@ public:
     // --- rename on disk ---
     void renameFilesOnDisk();
     std::optional<QString> makeNewFileName(const ClipFile &clip) const;
+    // Tests stop a run at an exact file: called on the worker before the cancellation check of
+    // plan entry `index`, with the run's handle. Taken when a run starts; empty removes it.
+    using RenameStepHook = std::function<void(int index, TaskHandle &run)>;
+    static void setRenameStepHookForTesting(RenameStepHook hook);
 
     // --- reports ---
     void writeDueFolderReports();
@@ -115,6 +121,9 @@ public:
     static QString makeReportURL(const QString &folder);
     static QString makeRenameReportCSV(const QList<RenameReportRow> &rows);
     void promptAlternateReportLocation(const QString &folder, const QString &csv);
+    // The window is closing: ends a running rename (what it renamed is kept) and writes the
+    // report of every folder that still holds rows, due or not.
+    void writeAllRemainingReports();
 
     // --- tag removal and restore on disk ---
     void removePrefix(const QSet<QUuid> &ids);
@@ -164,8 +173,30 @@ private:
     // --- import state ---
 
     // --- rename state ---
+    struct RenamePlanEntry;
+    struct RenamedFile;
+    QList<RenamePlanEntry> makeRenamePlan() const;
+    void startRenameRun(const QList<RenamePlanEntry> &plan);
+    void flushRenamed(const QList<RenamedFile> &batch, int done, int total);
+    void finishRenameRun(const QSet<QUuid> &renamedIDs);
+    // Cancels the running rename and forgets a queued one; false when no rename runs.
+    bool cancelRenameRun();
+    // Cancels the running rename and waits until its worker has stopped.
+    void stopRenameWorker();
+    std::shared_ptr<TaskHandle> m_renameTask;  // the running rename's own handle
+    QFuture<void> m_renameWorker;
+    // A rename asked for while one runs: a fresh plan starts when the current run ends.
+    bool m_renameQueued = false;
+    // Clips dropped from the list while the run works on them: their counts went down then.
+    QSet<QUuid> m_droppedWhileRenaming;
 
     // --- report state ---
+    // One pass over the folders' rows: the due ones, or all of them.
+    void writeReports(bool everyFolder);
+    // removeClips and clearAll: the dropped clips will never be renamed here.
+    void dropPendingCounts(const QList<ClipFile> &dropped);
+    bool m_writingReports = false;
+    bool m_writeEveryFolderNext = false;
 
     // --- move state ---
 };

@@ -1,0 +1,198 @@
+#include "ClipStore.h"
+
+#include "FileName.h"
+#include "FileOps.h"
+#include "Log.h"
+#include "StoreDialogs.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cerrno>
+
+namespace {
+
+// Enough attempts to get past names that others take while we write, never an endless loop.
+constexpr int reportNameAttempts = 1000;
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString reportBaseName(const QString &folder)
+{
+    return FileName::lastComponent(folder) + QLatin1Char('_') + today();
+}
+
+QString reportCandidate(const QString &folder, const QString &base, int version)
+{
+    const QString name = version < 2 ? base + QStringLiteral(".csv")
+                                     : base + QStringLiteral("_v") + QString::number(version) + QStringLiteral(".csv");
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Anything at the path takes the name, a link that leads nowhere included.
+bool nameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void appendField(QString &line, const QString &field)
+{
+    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
+        || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+    if (!quote) {
+        line += field;
+        return;
+    }
+    QString doubled = field;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    line += QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+// Replaces what the user chose to replace in the save panel, all at once or not at all.
+std::optional<QString> saveReplacing(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ClipStore::makeRenameReportCSV(const QList<RenameReportRow> &rows)
+{
+    QString text = QStringLiteral(
+        "New Name,Original Name,Resolution,FPS,Duration,Timecode,Color Profile,Color Primaries,Lens,"
+        "Camera Model,File Size,Extension\n");
+    for (const RenameReportRow &row : rows) {
+        // Lens before Camera Model, unlike the row's own order.
+        const QString *fields[] = {&row.newName,  &row.original, &row.resolution,   &row.fps,
+                                   &row.duration, &row.timecode, &row.colorProfile, &row.colorPrimaries,
+                                   &row.lens,     &row.cameraModel, &row.fileSize,  &row.ext};
+        QString line;
+        for (const QString *field : fields) {
+            if (field != fields[0])
+                line += QLatin1Char(',');
+            appendField(line, *field);
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString ClipStore::makeReportURL(const QString &folder)
+{
+    const QString base = reportBaseName(folder);
+    int version = 1;
+    QString candidate = reportCandidate(folder, base, version);
+    while (nameTaken(candidate) && version < reportNameAttempts)
+        candidate = reportCandidate(folder, base, ++version);
+    return candidate;
+}
+
+void ClipStore::writeDueFolderReports()
+{
+    assertGuiThread();
+    writeReports(false);
+}
+
+void ClipStore::writeReports(bool everyFolder)
+{
+    if (m_writingReports) {
+        // A dialog of the pass under way is open; that pass looks again before it ends.
+        m_writeEveryFolderNext = m_writeEveryFolderNext || everyFolder;
+        return;
+    }
+    m_writingReports = true;
+    for (;;) {
+        const bool all = everyFolder || m_writeEveryFolderNext;
+        QStringList folders;
+        for (auto it = m_folderRenameRows.cbegin(); it != m_folderRenameRows.cend(); ++it) {
+            if (it.value().isEmpty())
+                continue;
+            // Due once none of its files is pending, also when its count was never made or
+            // already reset; a negative count waits for the folder's own files.
+            const auto pending = m_folderPendingCounts.constFind(it.key());
+            if (all || pending == m_folderPendingCounts.cend() || *pending == 0)
+                folders.append(it.key());
+        }
+        if (folders.isEmpty())
+            break;
+        for (const QString &folder : std::as_const(folders)) {
+            // Taken out before any dialog opens: rows arriving meanwhile start a new report.
+            const QList<RenameReportRow> rows = m_folderRenameRows.take(folder);
+            m_folderPendingCounts.remove(folder);
+            m_folderImportCounts.remove(folder);
+            if (!rows.isEmpty())
+                writeRenameReport(folder, rows);
+        }
+    }
+    m_writingReports = false;
+    m_writeEveryFolderNext = false;
+}
+
+void ClipStore::writeRenameReport(const QString &folder, const QList<RenameReportRow> &rows)
+{
+    const QString text = makeRenameReportCSV(rows);
+    const QByteArray bytes = text.toUtf8();
+    QString path = makeReportURL(folder);
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<ErrorValue> error = FileOps::writeNewFile(path, bytes);
+        if (!error) {
+            Log::line(QStringLiteral("[CSV] Wrote report: ") + path);
+            return;
+        }
+        // Someone took the name after we looked: the next free "_v" name.
+        if (error->code == EEXIST && attempt < reportNameAttempts) {
+            path = makeReportURL(folder);
+            continue;
+        }
+        Log::line(QStringLiteral("[CSV] Write failed for ") + path + QStringLiteral(": ") + error->localizedDescription);
+        promptAlternateReportLocation(folder, text);
+        return;
+    }
+}
+
+void ClipStore::promptAlternateReportLocation(const QString &folder, const QString &csv)
+{
+    if (!m_dialogs || m_dialogs->askReportLocation(folder) != StoreDialogs::ReportAnswer::chooseLocation) {
+        Log::line(QStringLiteral("[CSV] User cancelled alternate location prompt"));
+        return;
+    }
+    const QString path = m_dialogs->chooseReportSavePath(reportBaseName(folder) + QStringLiteral(".csv"));
+    if (path.isEmpty())
+        return;
+    if (const std::optional<QString> error = saveReplacing(path, csv.toUtf8())) {
+        Log::line(QStringLiteral("[CSV] Alternate location write also failed: ") + *error);
+        m_dialogs->showAlert(QStringLiteral("Save failed"), QStringLiteral("Could not save the report: ") + *error);
+        return;
+    }
+    Log::line(QStringLiteral("[CSV] Wrote report to alternate location: ") + path);
+}
+
+void ClipStore::dropPendingCounts(const QList<ClipFile> &dropped)
+{
+    for (const ClipFile &clip : dropped) {
+        if (m_isRenaming)
+            m_droppedWhileRenaming.insert(clip.id);
+        const auto pending = m_folderPendingCounts.find(clip.sourceFolder);
+        if (pending != m_folderPendingCounts.end())
+            *pending -= 1;
+    }
+    // A running rename looks for due reports when it ends; a report now would split its rows.
+    if (!dropped.isEmpty() && !m_isRenaming)
+        QTimer::singleShot(0, this, [this] { writeDueFolderReports(); });
+}
