@@ -1,0 +1,437 @@
+#include "ClipStore.h"
+#include "FileName.h"
+
+#include "support/LogCapture.h"
+#include "support/ScriptedStoreDialogs.h"
+#include "support/TempTree.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// Seeds what the import and the rename leave behind, so that the report rules can be tried
+// one at a time.
+struct ClipStoreTestAccess
+{
+    static ClipFile add(ClipStore &store, const QString &path)
+    {
+        ClipFile clip;
+        clip.id = QUuid::createUuid();
+        clip.url = path;
+        clip.sourceFolder = FileName::parentFolder(path);
+        clip.displayFolder = clip.sourceFolder;
+        clip.originalName = FileName::lastComponent(path);
+        clip.fileSize = QFileInfo(path).size();
+        store.m_clips.append(clip);
+        store.m_folderImportCounts[clip.sourceFolder] += 1;
+        store.m_folderPendingCounts[clip.sourceFolder] += 1;
+        return clip;
+    }
+    static void addRows(ClipStore &store, const QString &folder, const QList<RenameReportRow> &rows)
+    {
+        store.m_folderRenameRows[folder].append(rows);
+    }
+    static void setPendingCount(ClipStore &store, const QString &folder, int count)
+    {
+        store.m_folderPendingCounts.insert(folder, count);
+        store.m_folderImportCounts.insert(folder, count);
+    }
+};
+
+namespace {
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+const QByteArray header =
+    "New Name,Original Name,Resolution,FPS,Duration,Timecode,Color Profile,Color Primaries,Lens,Camera Model,"
+    "File Size,Extension\n";
+
+RenameReportRow row(const QString &original, const QString &newName)
+{
+    RenameReportRow r;
+    r.original = original;
+    r.newName = newName;
+    r.ext = FileName::extension(original);
+    r.fileSize = QStringLiteral("--");
+    return r;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void tag(ClipStore &store, const QUuid &id, const QString &prefix)
+{
+    QHash<QUuid, QString> prefixes = store.prefixes();
+    prefixes.insert(id, prefix);
+    store.setPrefixes(prefixes);
+}
+
+// Dialogs that also run a step of the test while the report prompt is open.
+class DialogsWithAction : public ScriptedStoreDialogs
+{
+public:
+    std::function<void()> whilePromptOpen;
+
+    ReportAnswer askReportLocation(const QString &folderPath) override
+    {
+        if (whilePromptOpen)
+            std::exchange(whilePromptOpen, nullptr)();
+        return ScriptedStoreDialogs::askReportLocation(folderPath);
+    }
+};
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempTree> tree;
+    std::unique_ptr<ClipStore> store;
+    std::unique_ptr<DialogsWithAction> dialogs;
+
+    bool renameAndWait()
+    {
+        store->renameFilesOnDisk();
+        return QTest::qWaitFor([&] { return !store->isRenaming(); }, 20000);
+    }
+
+private slots:
+    void init()
+    {
+        tree = std::make_unique<TempTree>();
+        store = std::make_unique<ClipStore>();
+        dialogs = std::make_unique<DialogsWithAction>();
+        store->setDialogs(dialogs.get());
+    }
+    void cleanup()
+    {
+        ClipStore::setRenameStepHookForTesting({});
+        store.reset();
+        dialogs.reset();
+        tree.reset();
+    }
+
+    void csvText()
+    {
+        RenameReportRow full = row(QStringLiteral("A001.MOV"), QStringLiteral("DAY2_A001.MOV"));
+        full.resolution = QStringLiteral("3840x2160");
+        full.fps = QStringLiteral("25");
+        full.duration = QStringLiteral("00:00:10");
+        full.timecode = QStringLiteral("01:00:00:00");
+        full.colorProfile = QStringLiteral("Rec. 709");
+        full.colorPrimaries = QStringLiteral("BT.709");
+        full.cameraModel = QStringLiteral("Cam \"Pro\"");
+        full.lens = QStringLiteral("24-70mm, f/2.8");
+        full.fileSize = QStringLiteral("12.3 MB");
+        RenameReportRow awkward = row(QStringLiteral("b.MOV"), QStringLiteral("X_b.MOV"));
+        awkward.resolution = QStringLiteral("   ");
+        awkward.duration = QStringLiteral("two\nlines");
+        awkward.timecode = QStringLiteral("carriage\rreturn");
+        awkward.lens = QStringLiteral("Zeiss \u00e9");
+        RenameReportRow empty = row(QStringLiteral("c"), QStringLiteral("X_c"));
+        empty.fileSize.clear();
+
+        const QString csv = ClipStore::makeRenameReportCSV({full, awkward, empty});
+
+        QCOMPARE(csv.toUtf8(),
+                 header
+                     + "DAY2_A001.MOV,A001.MOV,3840x2160,25,00:00:10,01:00:00:00,Rec. 709,BT.709,\"24-70mm, f/2.8\","
+                       "\"Cam \"\"Pro\"\"\",12.3 MB,MOV\n"
+                       "X_b.MOV,b.MOV,   ,,\"two\nlines\",\"carriage\rreturn\",,,Zeiss \xc3\xa9,,--,MOV\n"
+                       "X_c,c,,,,,,,,,,\n");
+        QCOMPARE(ClipStore::makeRenameReportCSV({}).toUtf8(), header);
+    }
+
+    // From the rename to the file: one report, named after the folder and today, a moment after
+    // the run, its rows in the order the files were renamed.
+    void reportFollowsTheRename()
+    {
+        LogCapture log;
+        const QString folder = tree->mkdir(QStringLiteral("Day2"));
+        QList<ClipFile> clips;
+        for (const QString &name : {QStringLiteral("A001.MOV"), QStringLiteral("A002.MOV")}) {
+            clips.append(ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Day2/") + name, "clip")));
+            tag(*store, clips.last().id, QStringLiteral("CAM"));
+        }
+        QVERIFY(renameAndWait());
+        const QList<RenameReportRow> rows = store->folderRenameRows().value(folder);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].newName, QStringLiteral("CAM_A001.MOV"));
+        QCOMPARE(rows[1].newName, QStringLiteral("CAM_A002.MOV"));
+        const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
+        QTest::qWait(1000);
+        QVERIFY(!QFile::exists(report));
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), 3000);
+
+        QCOMPARE(TempTree::read(report), ClipStore::makeRenameReportCSV(rows).toUtf8());
+        QVERIFY(TempTree::read(report).startsWith(header));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[CSV] ")),
+                 QStringList{QStringLiteral("[CSV] Wrote report: ") + report});
+        QVERIFY(!store->folderPendingCounts().contains(folder));
+        QVERIFY(!store->folderImportCounts().contains(folder));
+        QVERIFY(store->folderRenameRows().value(folder).isEmpty());
+        QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("CAM_A001.MOV"), QStringLiteral("CAM_A002.MOV"),
+                                                 QStringLiteral("Day2_") + today() + QStringLiteral(".csv")}));
+    }
+
+    void reportNameSteps_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("expected");
+        const QString base = QStringLiteral("Day2_") + today();
+        QTest::newRow("free") << QStringList() << QStringList() << base + ".csv";
+        QTest::newRow("taken") << QStringList{base + ".csv"} << QStringList() << base + "_v2.csv";
+        QTest::newRow("v2 taken too") << QStringList{base + ".csv", base + "_v2.csv"} << QStringList() << base + "_v3.csv";
+        QTest::newRow("only v2 taken") << QStringList{base + "_v2.csv"} << QStringList() << base + ".csv";
+        QTest::newRow("a link to nowhere") << QStringList() << QStringList{base + ".csv"} << base + "_v2.csv";
+    }
+    void reportNameSteps()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, links);
+        QFETCH(QString, expected);
+        const QString folder = tree->mkdir(QStringLiteral("Day2"));
+        for (const QString &name : existing)
+            tree->write(QStringLiteral("Day2/") + name, "earlier report " + name.toUtf8());
+        for (const QString &name : links)
+            QVERIFY(QFile::link(tree->path(QStringLiteral("nowhere/none.csv")), folder + QLatin1Char('/') + name));
+
+        QCOMPARE(ClipStore::makeReportURL(folder), folder + QLatin1Char('/') + expected);
+        const QList<RenameReportRow> rows{row(QStringLiteral("A.MOV"), QStringLiteral("X_A.MOV"))};
+        store->writeRenameReport(folder, rows);
+
+        QCOMPARE(TempTree::read(folder + QLatin1Char('/') + expected), ClipStore::makeRenameReportCSV(rows).toUtf8());
+        for (const QString &name : existing)
+            QCOMPARE(TempTree::read(folder + QLatin1Char('/') + name), "earlier report " + name.toUtf8());
+        for (const QString &name : links)
+            QVERIFY(QFileInfo(folder + QLatin1Char('/') + name).isSymLink());
+        QVERIFY(!QFile::exists(tree->path(QStringLiteral("nowhere"))));
+        QCOMPARE(entriesOf(folder).size(), existing.size() + links.size() + 1);
+    }
+
+    void whenAFolderIsDue_data()
+    {
+        QTest::addColumn<QVariant>("pending");
+        QTest::addColumn<bool>("hasRows");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("count 0") << QVariant(0) << true << true;
+        QTest::newRow("no count") << QVariant() << true << true;
+        QTest::newRow("count 1") << QVariant(1) << true << false;
+        QTest::newRow("negative count") << QVariant(-1) << true << false;
+        QTest::newRow("count 0, no rows") << QVariant(0) << false << false;
+    }
+    void whenAFolderIsDue()
+    {
+        QFETCH(QVariant, pending);
+        QFETCH(bool, hasRows);
+        QFETCH(bool, written);
+        const QString folder = tree->mkdir(QStringLiteral("Day2"));
+        if (pending.isValid())
+            ClipStoreTestAccess::setPendingCount(*store, folder, pending.toInt());
+        if (hasRows)
+            ClipStoreTestAccess::addRows(*store, folder, {row(QStringLiteral("A.MOV"), QStringLiteral("X_A.MOV"))});
+
+        store->writeDueFolderReports();
+
+        QCOMPARE(entriesOf(folder).size(), written ? 1 : 0);
+        QCOMPARE(store->folderRenameRows().value(folder).isEmpty(), written || !hasRows);
+        QCOMPARE(store->folderPendingCounts().contains(folder), !written && pending.isValid());
+        QVERIFY(dialogs->reportPrompts.isEmpty());
+    }
+
+    void failedWriteOffersAnotherPlace_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("savePath");  // relative to the tree; empty: panel cancelled
+        QTest::addColumn<QStringList>("logLines");  // after the failure line
+        QTest::addColumn<bool>("saveFailed");
+        QTest::newRow("cancel") << false << QString()
+                                << QStringList{QStringLiteral("[CSV] User cancelled alternate location prompt")} << false;
+        QTest::newRow("panel cancelled") << true << QString() << QStringList() << false;
+        QTest::newRow("saved elsewhere")
+            << true << QStringLiteral("Elsewhere/report.csv")
+            << QStringList{QStringLiteral("[CSV] Wrote report to alternate location: %1/Elsewhere/report.csv")} << false;
+        QTest::newRow("replacing a file the panel confirmed")
+            << true << QStringLiteral("Elsewhere/old.csv")
+            << QStringList{QStringLiteral("[CSV] Wrote report to alternate location: %1/Elsewhere/old.csv")} << false;
+        QTest::newRow("saving fails too")
+            << true << QStringLiteral("Missing/report.csv")
+            << QStringList{QStringLiteral("[CSV] Alternate location write also failed: ")} << true;
+    }
+    void failedWriteOffersAnotherPlace()
+    {
+        QFETCH(bool, choose);
+        QFETCH(QString, savePath);
+        QFETCH(QStringList, logLines);
+        QFETCH(bool, saveFailed);
+        LogCapture log;
+        tree->mkdir(QStringLiteral("Elsewhere"));
+        tree->write(QStringLiteral("Elsewhere/old.csv"), "old");
+        // The card's folder was replaced by a file: nothing can be created inside it.
+        const QString folder = tree->write(QStringLiteral("Day2"), "not a folder any more");
+        const QList<RenameReportRow> rows{row(QStringLiteral("A.MOV"), QStringLiteral("X_A.MOV")),
+                                          row(QStringLiteral("B.MOV"), QStringLiteral("X_B.MOV"))};
+        ClipStoreTestAccess::setPendingCount(*store, folder, 0);
+        ClipStoreTestAccess::addRows(*store, folder, rows);
+        dialogs->reportAnswers = {choose ? StoreDialogs::ReportAnswer::chooseLocation : StoreDialogs::ReportAnswer::cancel};
+        if (!savePath.isEmpty())
+            dialogs->savePaths = {tree->path(savePath)};
+
+        store->writeDueFolderReports();
+
+        const QString intended = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
+        const QStringList lines = log.linesStartingWith(QStringLiteral("[CSV] "));
+        QCOMPARE(lines.size(), 1 + logLines.size());
+        QCOMPARE(lines[0], QStringLiteral("[CSV] Write failed for ") + intended
+                               + QStringLiteral(": The file \u201CDay2_") + today()
+                               + QStringLiteral(".csv\u201D couldn\u2019t be saved because the folder \u201CDay2\u201D "
+                                                "doesn\u2019t exist."));
+        for (int i = 0; i < logLines.size(); ++i)
+            QVERIFY2(lines[i + 1].startsWith(logLines[i].contains(QLatin1String("%1")) ? logLines[i].arg(tree->root())
+                                                                                        : logLines[i]),
+                     qPrintable(lines[i + 1]));
+        QCOMPARE(dialogs->reportPrompts, QStringList{folder});
+        QCOMPARE(dialogs->saveSuggestions,
+                 choose ? QStringList{QStringLiteral("Day2_") + today() + QStringLiteral(".csv")} : QStringList());
+        if (saveFailed) {
+            QCOMPARE(dialogs->alerts.size(), 1);
+            QCOMPARE(dialogs->alerts[0].message, QStringLiteral("Save failed"));
+            const QString reason = lines[1].mid(QStringLiteral("[CSV] Alternate location write also failed: ").size());
+            QVERIFY(!reason.isEmpty());
+            QCOMPARE(dialogs->alerts[0].informativeText, QStringLiteral("Could not save the report: ") + reason);
+        } else {
+            QVERIFY(dialogs->alerts.isEmpty());
+        }
+        if (!savePath.isEmpty() && !saveFailed)
+            QCOMPARE(TempTree::read(tree->path(savePath)), ClipStore::makeRenameReportCSV(rows).toUtf8());
+        else
+            QCOMPARE(TempTree::read(tree->path(QStringLiteral("Elsewhere/old.csv"))), QByteArray("old"));
+        // Given up or not, the folder's bookkeeping starts over.
+        QVERIFY(store->folderRenameRows().value(folder).isEmpty());
+        QVERIFY(!store->folderPendingCounts().contains(folder));
+        QCOMPARE(TempTree::read(folder), QByteArray("not a folder any more"));
+    }
+
+    // Rows that arrive while a prompt is open are neither lost nor prompted for twice at once.
+    void rowsArrivingDuringAPrompt()
+    {
+        const QString failing = tree->write(QStringLiteral("Day2"), "not a folder");
+        const QString other = tree->mkdir(QStringLiteral("Day3"));
+        ClipStoreTestAccess::setPendingCount(*store, failing, 0);
+        ClipStoreTestAccess::addRows(*store, failing, {row(QStringLiteral("A.MOV"), QStringLiteral("X_A.MOV"))});
+        bool otherWrittenDuringPrompt = true;
+        dialogs->whilePromptOpen = [&] {
+            ClipStoreTestAccess::addRows(*store, failing, {row(QStringLiteral("B.MOV"), QStringLiteral("X_B.MOV"))});
+            ClipStoreTestAccess::addRows(*store, other, {row(QStringLiteral("C.MOV"), QStringLiteral("X_C.MOV"))});
+            store->writeDueFolderReports();
+            otherWrittenDuringPrompt = !entriesOf(other).isEmpty();
+        };
+        const QString saved = tree->path(QStringLiteral("second.csv"));
+        dialogs->reportAnswers = {StoreDialogs::ReportAnswer::cancel, StoreDialogs::ReportAnswer::chooseLocation};
+        dialogs->savePaths = {saved};
+
+        store->writeDueFolderReports();
+
+        QVERIFY(!otherWrittenDuringPrompt);
+        QCOMPARE(dialogs->reportPrompts, (QStringList{failing, failing}));
+        QCOMPARE(entriesOf(other).size(), 1);
+        // The row that came in during the first prompt went to the second report.
+        QCOMPARE(TempTree::read(saved),
+                 ClipStore::makeRenameReportCSV({row(QStringLiteral("B.MOV"), QStringLiteral("X_B.MOV"))}).toUtf8());
+        QVERIFY(store->folderRenameRows().value(failing).isEmpty());
+    }
+
+    // Clips that leave the list will never be renamed here: their folder's report comes due.
+    void droppingTheLastPendingClipWritesTheReport_data()
+    {
+        QTest::addColumn<bool>("clearAll");
+        QTest::newRow("removeClips") << false;
+        QTest::newRow("clearAll") << true;
+    }
+    void droppingTheLastPendingClipWritesTheReport()
+    {
+        QFETCH(bool, clearAll);
+        const QString folder = tree->mkdir(QStringLiteral("Day2"));
+        const ClipFile renamed = ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Day2/A.MOV"), "a"));
+        const ClipFile kept = ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Day2/B.MOV"), "b"));
+        tag(*store, renamed.id, QStringLiteral("X"));
+        QVERIFY(renameAndWait());
+        QCOMPARE(store->folderPendingCounts().value(folder), 1);
+
+        if (clearAll)
+            store->clearAll();
+        else
+            store->removeClips({kept.id});
+
+        const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
+        // Well before the pass that follows the rename.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), 1000);
+        QCOMPARE(TempTree::read(report),
+                 header + "X_A.MOV,A.MOV,,,,,,,,,0.0 MB,MOV\n");
+        QCOMPARE(TempTree::read(folder + QStringLiteral("/B.MOV")), QByteArray("b"));
+        QVERIFY(!store->folderPendingCounts().contains(folder));
+    }
+
+    void closingWritesEveryFolderWithRows()
+    {
+        const QString folder = tree->mkdir(QStringLiteral("Day2"));
+        ClipStoreTestAccess::setPendingCount(*store, folder, 3);
+        ClipStoreTestAccess::addRows(*store, folder, {row(QStringLiteral("A.MOV"), QStringLiteral("X_A.MOV"))});
+        const QString untouched = tree->mkdir(QStringLiteral("Day3"));
+        ClipStoreTestAccess::setPendingCount(*store, untouched, 2);
+
+        store->writeAllRemainingReports();
+
+        QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("Day2_") + today() + QStringLiteral(".csv")});
+        QVERIFY(entriesOf(untouched).isEmpty());
+        QVERIFY(store->folderRenameRows().value(folder).isEmpty());
+    }
+
+    // Closing during a run stops it; what it renamed is in the report.
+    void closingDuringARename()
+    {
+        const QString folder = tree->mkdir(QStringLiteral("Day2"));
+        for (int i = 0; i < 100; ++i) {
+            const ClipFile clip = ClipStoreTestAccess::add(
+                *store, tree->write(QStringLiteral("Day2/C%1.MOV").arg(i, 3, 10, QLatin1Char('0')), "c"));
+            tag(*store, clip.id, QStringLiteral("X"));
+        }
+        auto reached = std::make_shared<QSemaphore>();
+        auto released = std::make_shared<QSemaphore>();
+        ClipStore::setRenameStepHookForTesting([reached, released](int index, TaskHandle &) {
+            if (index == 60) {
+                reached->release();
+                released->tryAcquire(1, 300);  // long enough for the close to cancel the run
+            }
+        });
+        store->renameFilesOnDisk();
+        QVERIFY(reached->tryAcquire(1, 10000));
+
+        store->writeAllRemainingReports();
+
+        QVERIFY(!store->isRenaming());
+        const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
+        QCOMPARE(TempTree::read(report).count('\n'), 61);
+        QCOMPARE(store->clips().size(), 40);
+        QCOMPARE(entriesOf(folder).filter(QStringLiteral("X_")).size(), 60);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "tst_Report.moc"
