@@ -1,12 +1,13 @@
-#include "ContentView.h"
+#include "Plivondo2App.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plivondo"));
-    ContentView view;
-    view.show();
-    return app.exec();
+    Plivondo2App::applyLook(application);
+    Plivondo2App app;
+    app.show();
+    return application.exec();
 }

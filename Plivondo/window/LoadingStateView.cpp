@@ -1,0 +1,137 @@
+#include "LoadingStateView.h"
+
+#include "Fonts.h"
+#include "Palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+// The indeterminate indicator: twelve spokes fading round, drawn at 0.7 of a 32 point
+// indicator while keeping the full 32 point slot in the row. It turns only while shown.
+class LoadingStateView::Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent), m_timer(new QTimer(this))
+    {
+        setFixedSize(32, 32);
+        m_timer->setInterval(80);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % spokes;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer->start(); }
+    void hideEvent(QHideEvent *) override { m_timer->stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(0.7, 0.7);
+        for (int i = 0; i < spokes; ++i) {
+            const int age = (m_step - i + spokes) % spokes;
+            QColor colour = Palette::grey(0.7);
+            colour.setAlphaF(float(std::max(0.15, 1.0 - age / double(spokes))));
+            painter.save();
+            painter.rotate(i * 360.0 / spokes);
+            QPainterPath spoke;
+            spoke.addRoundedRect(QRectF(-1.5, -15, 3, 8), 1.5, 1.5);
+            painter.fillPath(spoke, colour);
+            painter.restore();
+        }
+    }
+
+private:
+    static constexpr int spokes = 12;
+    QTimer *m_timer;
+    int m_step = 0;
+};
+
+LoadingStateView::LoadingStateView(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(new Spinner(this));
+    m_label = new QLabel(QStringLiteral("Loading thumbnails..."), this);
+    m_label->setFont(Fonts::system(16));
+    Palette::setTextColor(m_label, Palette::grey(0.3));
+    row->addWidget(m_label);
+    row->addStretch(1);
+    column->addLayout(row);
+
+    // The bar is painted by this view over an empty slot that reserves its height and insets.
+    m_bar = new QWidget(this);
+    m_bar->setFixedHeight(barHeight);
+    auto *barRow = new QHBoxLayout;
+    barRow->setContentsMargins(barInset, 0, barInset, 0);
+    barRow->addWidget(m_bar);
+    column->addLayout(barRow);
+
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(200);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_shown = value.toDouble();
+        update();
+    });
+}
+
+void LoadingStateView::setProgress(double progress)
+{
+    progress = std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 1.0);
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    m_animation->stop();
+    if (!isVisible()) {
+        // Nothing to watch: jump, so the bar starts from the right place when it is shown.
+        m_shown = progress;
+        update();
+        return;
+    }
+    m_animation->setStartValue(m_shown);
+    m_animation->setEndValue(progress);
+    m_animation->start();
+}
+
+QRectF LoadingStateView::barTrackRect() const
+{
+    return QRectF(m_bar->geometry());
+}
+
+QRectF LoadingStateView::barFillRect() const
+{
+    const QRectF track = barTrackRect();
+    return QRectF(track.topLeft(), QSizeF(track.width() * m_shown, track.height()));
+}
+
+void LoadingStateView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = barHeight / 2.0;
+    QPainterPath track;
+    track.addRoundedRect(barTrackRect(), radius, radius);
+    painter.fillPath(track, Palette::grey(0.12));
+    const QRectF fill = barFillRect();
+    if (fill.width() > 0) {
+        QPainterPath bar;
+        bar.addRoundedRect(fill, std::min(radius, fill.width() / 2), radius);
+        painter.fillPath(bar, Palette::amber());
+    }
+}

@@ -1,0 +1,61 @@
+#include "WidgetHelpers.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QTest>
+
+namespace WidgetHelpers {
+
+QWidget *findByName(QWidget *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    return root->findChild<QWidget *>(objectName);
+}
+
+QAbstractButton *findButtonByText(QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        QString shown = button->text();
+        shown.remove(QLatin1Char('&'));
+        if (shown == text)
+            return button;
+    }
+    return nullptr;
+}
+
+bool clickButtonByText(QWidget *root, const QString &text)
+{
+    QAbstractButton *button = findButtonByText(root, text);
+    if (!button || !isShownIn(button, root))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    return true;
+}
+
+bool isShownIn(const QWidget *widget, const QWidget *root)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->isHidden())
+            return false;
+        if (w == root)
+            return true;
+    }
+    return false;
+}
+
+QImage render(QWidget *widget, const QColor &background)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image;
+}
+
+} // namespace WidgetHelpers
