@@ -4,6 +4,29 @@
 #include <QFileInfo>
 #include <QProcess>
 
+namespace {
+
+void keepHead(QByteArray &kept, const QByteArray &more)
+{
+    if (kept.size() < ToolRunner::captureLimit)
+        kept += more.left(ToolRunner::captureLimit - kept.size());
+}
+
+void keepTail(QByteArray &kept, const QByteArray &more)
+{
+    kept += more;
+    if (kept.size() > ToolRunner::captureLimit)
+        kept.remove(0, kept.size() - ToolRunner::captureLimit);
+}
+
+void drain(QProcess &process, ToolRunner::Result &result)
+{
+    keepHead(result.standardOutput, process.readAllStandardOutput());
+    keepTail(result.standardError, process.readAllStandardError());
+}
+
+} // namespace
+
 ToolRunner::Result ToolRunner::run(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     Result result;
@@ -33,11 +56,9 @@ ToolRunner::Result ToolRunner::run(const QString &program, const QStringList &ar
             break;
         }
         process.waitForFinished(int(qMin<qint64>(left, 200)));
-        result.standardOutput += process.readAllStandardOutput();
-        result.standardError += process.readAllStandardError();
+        drain(process, result);
     }
-    result.standardOutput += process.readAllStandardOutput();
-    result.standardError += process.readAllStandardError();
+    drain(process, result);
 
     if (result.timedOut) {
         result.errorText = QStringLiteral("timed out after %1 s").arg(timeoutMs / 1000.0);

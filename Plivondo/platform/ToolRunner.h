@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Runs an external program with an argument list (never a shell), standard input from the
-// null device, both output pipes drained to their end, and a time-out that kills it.
+// null device, both output pipes drained to their end, and a time-out that kills it. A program
+// killed by a signal has crashed; only one that exits by itself with status 0 succeeded.
 // Safe to call from any thread; it blocks the calling thread until the program is gone.
 class ToolRunner
 {
@@ -25,6 +26,9 @@ public:
     };
 
     static constexpr int defaultTimeoutMs = 30000;
+    // A tool gone wild cannot fill the memory: standard output keeps its first bytes up to
+    // this size, standard error its last (where the reason for a failure is).
+    static constexpr qsizetype captureLimit = 8 * 1024 * 1024;
 
     static Result run(const QString &program, const QStringList &arguments,
                       int timeoutMs = defaultTimeoutMs);
