@@ -106,6 +106,10 @@ public:
     static QList<ImportItem> collectSupportedFiles(const QStringList &urls);
     // Runs on a worker thread; touches no store state.
     static Inspection inspectFile(const QString &file, ClipFileType kind, bool thumbnailWanted);
+    // Tests slow down or watch the per-file work: called on the worker right before a file's
+    // inspection. An empty function removes the hook.
+    using ImportFileHook = std::function<void(const QString &file, bool thumbnailWanted)>;
+    static void setImportFileHookForTesting(ImportFileHook hook);
 
     // --- rename on disk ---
     void renameFilesOnDisk();
@@ -171,6 +175,20 @@ private:
     StoreDialogs *m_dialogs = nullptr;
 
     // --- import state ---
+    struct ImportRun;
+    struct ImportFileResult;
+    struct WorkerLink;
+    void startImportWork(const std::shared_ptr<ImportRun> &run);
+    void takeImportResult(const std::shared_ptr<ImportRun> &run, int index, ImportFileResult &result);
+    void applyImportResult(ImportRun &run, ImportFileResult &result);
+    void finishImport(const std::shared_ptr<ImportRun> &run);
+    // Stops every running import and cuts its workers off from this store (the destructor).
+    void detachImports();
+    QList<std::shared_ptr<ImportRun>> m_imports;
+    // Standardized paths of the files the running imports have still to make or finish.
+    QSet<QString> m_loadingPaths;
+    // Workers post back through it; the destructor clears it so that none reaches a dead store.
+    std::shared_ptr<WorkerLink> m_importLink;
 
     // --- rename state ---
     struct RenamePlanEntry;

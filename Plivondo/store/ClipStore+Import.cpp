@@ -1,0 +1,313 @@
+#include "ClipStore.h"
+
+#include "FileName.h"
+#include "FileOps.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+// One import from its start to its end. Lives on the GUI thread; workers only get copies of
+// what they need and hand their results back through queued calls.
+struct ClipStore::ImportRun
+{
+    QList<ImportItem> items;
+    bool thumbnailsWanted = true;
+    std::shared_ptr<TaskHandle> handle;
+    int submitted = 0;  // items handed to workers
+    int applied = 0;    // items turned into clips, in item order
+    std::map<int, ImportFileResult> ready;  // finished out of order, waiting for their turn
+    QList<ClipFile> clips;
+    bool finished = false;
+};
+
+struct ClipStore::ImportFileResult
+{
+    bool started = false;  // false: the run was cancelled before this file
+    ClipFileType kind;
+    qint64 fileSize = 0;
+    Inspection inspection;
+};
+
+struct ClipStore::WorkerLink
+{
+    std::mutex mutex;
+    ClipStore *store = nullptr;
+};
+
+namespace {
+
+std::mutex hookMutex;
+ClipStore::ImportFileHook importFileHook;
+
+// Imports have threads of their own, so that a file whose inspection hangs until its tools time
+// out holds up neither the other work of the pool nor a second import (there are always two).
+QThreadPool &importPool()
+{
+    // At exit it waits for the files in flight; the runs were cancelled with their stores.
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
+// Enough files in flight to keep every thread busy while the GUI thread applies results, and few
+// enough that a slow file holds back only a handful of finished ones (and their thumbnails).
+int filesInFlight()
+{
+    return importPool().maxThreadCount() * 2;
+}
+
+bool progressDue(ClipFileType kind, int done, int total)
+{
+    return kind == ClipFileType::audio || done % 10 == 0 || done == total;
+}
+
+// The tags of an Auto-Mode folder: its name's first "_" part and last "_" part.
+AutoModeBatch batchForFolder(const QString &folder)
+{
+    const QString name = FileName::lastComponent(folder);
+    const QStringList parts = name.split(QLatin1Char('_'));
+    if (parts.size() < 2)
+        return {folder, name, QString()};
+    return {folder, parts.first(), parts.last()};
+}
+
+} // namespace
+
+void ClipStore::setImportFileHookForTesting(ImportFileHook hook)
+{
+    std::lock_guard lock(hookMutex);
+    importFileHook = std::move(hook);
+}
+
+// Files come out standardized (absolute, cleaned), folders as folder keys.
+QList<ImportItem> ClipStore::collectSupportedFiles(const QStringList &urls)
+{
+    QList<ImportItem> items;
+    for (const QString &url : urls) {
+        const QString path = FileName::standardized(url);
+        if (FileOps::isDirectory(path)) {
+            // A folder is searched, never imported itself, also when its name looks like media.
+            for (const QString &file : FileOps::visibleFilesUnder(path)) {
+                if (ClipFileType::isSupported(file))
+                    items.append({file, path});
+            }
+        } else if (FileOps::isRegularFile(path) && ClipFileType::isSupported(path)) {
+            // Nothing that is not a file (a path that is gone, a device, a pipe) becomes a clip.
+            items.append({path, FileName::parentFolder(path)});
+        }
+    }
+    return items;
+}
+
+void ClipStore::importURLs(const QStringList &urls, bool autoMode)
+{
+    assertGuiThread();
+
+    // One clip per file: not a second time for a file already loaded, being loaded by a
+    // running import, or found twice in this drop (the first finding decides its folder).
+    QSet<QString> known = m_loadingPaths;
+    for (const ClipFile &clip : std::as_const(m_clips))
+        known.insert(FileName::standardized(clip.url));
+    QList<ImportItem> items;
+    for (const ImportItem &item : collectSupportedFiles(urls)) {
+        if (known.contains(item.file))
+            continue;
+        known.insert(item.file);
+        items.append(item);
+    }
+    if (items.isEmpty())
+        return;
+
+    auto run = std::make_shared<ImportRun>();
+    run->items = items;
+    run->thumbnailsWanted = !autoMode;
+    run->handle = TaskHandle::make();
+    for (const ImportItem &item : std::as_const(items))
+        m_loadingPaths.insert(item.file);
+
+    const int total = int(items.size());
+    m_isLoading = true;
+    ++m_runningImports;
+    m_processingProgress = 0;
+    m_processingLabel = QStringLiteral("Loading ") + QString::number(total) + QStringLiteral(" files...");
+
+    if (autoMode) {
+        // Batches of an import that is still running wait for the same end of load: keep them.
+        if (m_runningImports == 1)
+            m_autoModeBatches.clear();
+        for (const QString &url : urls) {
+            const QString folder = FileName::folderKey(url);
+            if (FileOps::isDirectory(folder))
+                m_autoModeBatches.append(batchForFolder(folder));
+        }
+    }
+
+    m_processingTask = run->handle;
+    m_imports.append(run);
+    refreshProcessingFlag();
+    notify();
+
+    if (!m_importLink) {
+        m_importLink = std::make_shared<WorkerLink>();
+        m_importLink->store = this;
+    }
+    startImportWork(run);
+}
+
+// Hands further files to the pool, keeping a bounded window ahead of the next file to apply.
+void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
+{
+    const int total = int(run->items.size());
+    const int window = filesInFlight();
+    while (!run->finished && run->submitted < total && run->submitted - run->applied < window
+           && !run->handle->isCancelled()) {
+        const int index = run->submitted++;
+        const ImportItem item = run->items.at(index);
+        const bool thumbnailWanted = run->thumbnailsWanted;
+        const std::shared_ptr<TaskHandle> handle = run->handle;
+        const std::shared_ptr<WorkerLink> link = m_importLink;
+
+        importPool().start([run, index, item, thumbnailWanted, handle, link] {
+            ImportFileResult result;
+            if (!handle->isCancelled()) {
+                result.started = true;
+                result.kind = ClipFileType::classify(item.file);
+                // Follows a link to the file it points to; 0 when the size cannot be read.
+                const QFileInfo info(item.file);
+                result.fileSize = info.exists() ? info.size() : 0;
+                ImportFileHook hook;
+                {
+                    std::lock_guard lock(hookMutex);
+                    hook = importFileHook;
+                }
+                if (hook)
+                    hook(item.file, thumbnailWanted);
+                result.inspection = ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
+            }
+            std::lock_guard lock(link->mutex);
+            if (ClipStore *store = link->store) {
+                QMetaObject::invokeMethod(
+                    store,
+                    [store, run, index, result = std::move(result)]() mutable {
+                        store->takeImportResult(run, index, result);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+}
+
+// Results arrive in any order; they become clips strictly in item order.
+void ClipStore::takeImportResult(const std::shared_ptr<ImportRun> &run, int index, ImportFileResult &result)
+{
+    assertGuiThread();
+    if (run->finished)
+        return;
+    run->ready.emplace(index, std::move(result));
+
+    const int total = int(run->items.size());
+    while (run->applied < total) {
+        // Cancellation stops the run at the first file not yet made, whatever finished later.
+        if (run->handle->isCancelled())
+            break;
+        auto next = run->ready.find(run->applied);
+        if (next == run->ready.end()) {
+            startImportWork(run);
+            return;
+        }
+        if (!next->second.started)
+            break;
+        applyImportResult(*run, next->second);
+        run->ready.erase(next);
+    }
+    finishImport(run);
+}
+
+void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
+{
+    const ImportItem &item = run.items.at(run.applied);
+    Inspection &facts = result.inspection;
+
+    ClipFile clip;
+    clip.id = QUuid::createUuid();
+    clip.url = item.file;
+    clip.sourceFolder = FileName::parentFolder(item.file);
+    clip.displayFolder = item.displayFolder;
+    clip.originalName = FileName::lastComponent(item.file);
+    clip.fileType = result.kind;
+    clip.fileSize = result.fileSize;
+    clip.resolution = facts.resolution;
+    clip.fps = facts.fps;
+    clip.duration = facts.duration;
+    clip.timecodeStart = facts.timecodeStart;
+    clip.colorProfile = facts.colorProfile;
+    clip.colorPrimaries = facts.colorPrimaries;
+    clip.cameraModel = facts.cameraModel;
+    clip.lensInfo = facts.lensInfo;
+
+    if (!facts.thumbnail.isNull())
+        m_thumbnails.insert(clip.id, std::move(facts.thumbnail));
+    run.clips.append(clip);
+    m_folderImportCounts[clip.sourceFolder] += 1;
+    m_folderPendingCounts[clip.sourceFolder] += 1;
+
+    const int done = ++run.applied;
+    const int total = int(run.items.size());
+    if (progressDue(result.kind, done, total)) {
+        m_processingProgress = double(done) / double(total);
+        m_processingLabel = QStringLiteral("Loading file ") + QString::number(done) + QStringLiteral(" of ")
+            + QString::number(total) + QStringLiteral("...");
+        notify();
+    }
+}
+
+void ClipStore::finishImport(const std::shared_ptr<ImportRun> &run)
+{
+    run->finished = true;
+    run->ready.clear();
+    m_imports.removeOne(run);
+    for (const ImportItem &item : std::as_const(run->items))
+        m_loadingPaths.remove(item.file);
+
+    // The clips go in before any flag drops, so whoever reacts to the end of the load sees them.
+    if (!run->clips.isEmpty()) {
+        m_clips.append(run->clips);
+        run->clips.clear();
+        notify();
+    }
+
+    if (m_processingTask == run->handle)
+        m_processingTask.reset();
+    --m_runningImports;
+    if (m_runningImports > 0) {
+        refreshProcessingFlag();
+        return;
+    }
+    m_isLoading = false;
+    m_processingProgress = 0;
+    m_processingLabel.clear();
+    refreshProcessingFlag();
+    notify();
+    emit loadFinished();
+}
+
+void ClipStore::detachImports()
+{
+    for (const std::shared_ptr<ImportRun> &run : std::as_const(m_imports))
+        run->handle->cancel();
+    if (m_importLink) {
+        std::lock_guard lock(m_importLink->mutex);
+        m_importLink->store = nullptr;
+    }
+}

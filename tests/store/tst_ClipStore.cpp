@@ -1,0 +1,154 @@
+#include "ClipStore.h"
+
+#include "support/TempTree.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// Selection, tag assignment and removal on a store filled by a real import of empty files.
+class TestClipStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    TempTree tree;
+
+    // Three clips a.mov, b.mov, c.mov under one folder, in that order.
+    QList<QUuid> loadThree(ClipStore &store)
+    {
+        for (const char *name : {"a.mov", "b.mov", "c.mov"})
+            tree.write(QStringLiteral("shoot/") + QLatin1String(name), "x");
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.path(QStringLiteral("shoot"))}, false);
+        loaded.wait(10000);
+        QList<QUuid> ids;
+        for (const ClipFile &clip : store.clips())
+            ids.append(clip.id);
+        return ids;
+    }
+
+private slots:
+    void toggleAndSelectAll()
+    {
+        ClipStore store;
+        const QUuid stranger = QUuid::createUuid();
+        store.selectAll();
+        QVERIFY(store.selectedIDs().isEmpty());
+
+        // An id of no clip is still toggled in; toggling twice restores the selection.
+        store.toggleSelection(stranger);
+        QCOMPARE(store.selectedIDs(), QSet<QUuid>{stranger});
+        store.toggleSelection(stranger);
+        QVERIFY(store.selectedIDs().isEmpty());
+
+        const QList<QUuid> ids = loadThree(store);
+        QCOMPARE(ids.size(), 3);
+        store.toggleSelection(stranger);
+        store.toggleSelection(ids[1]);
+        store.selectAll();  // replaces, does not add
+        QCOMPARE(store.selectedIDs(), QSet<QUuid>(ids.begin(), ids.end()));
+    }
+
+    void tagsApplyToTheSelectionAtTheCall()
+    {
+        ClipStore store;
+        const QList<QUuid> ids = loadThree(store);
+        QCOMPARE(ids.size(), 3);
+        store.setSelectedIDs({ids[0]});
+        store.setPrefixForSelection(QStringLiteral("P"));
+        // Nothing happens at once, and what is selected afterwards does not matter.
+        QVERIFY(store.prefixes().isEmpty());
+        store.setSelectedIDs({ids[1]});
+        QTRY_COMPARE(store.prefixes().size(), 1);
+        QCOMPARE(store.prefixes().value(ids[0]), QStringLiteral("P"));
+        QVERIFY(!store.prefixes().contains(ids[1]));
+    }
+
+    void tagsReplaceKeepAndStoreEmptyTexts()
+    {
+        ClipStore store;
+        const QList<QUuid> ids = loadThree(store);
+        QCOMPARE(ids.size(), 3);
+        QSignalSpy changed(&store, &ClipStore::changed);
+
+        store.setSelectedIDs({ids[0], ids[1]});
+        store.setPrefixForSelection(QStringLiteral("Old"));
+        store.setSuffixForSelection(QStringLiteral("S"));
+        store.setPrefixForSelection(QStringLiteral("New"));
+        QTRY_COMPARE(store.prefixes().value(ids[1]), QStringLiteral("New"));
+        QCOMPARE(store.suffixes().value(ids[0]), QStringLiteral("S"));
+        QCOMPARE(store.suffixes().value(ids[1]), QStringLiteral("S"));
+
+        // An empty tag is an entry of its own: the clip counts as pending.
+        store.setSelectedIDs({ids[2]});
+        store.setPrefixForSelection(QString());
+        QTRY_VERIFY(store.prefixes().contains(ids[2]));
+        QCOMPARE(store.prefixes().value(ids[2]), QString());
+        QVERIFY(!store.suffixes().contains(ids[2]));
+
+        store.setSelectedIDs({ids[0], ids[2]});
+        store.setPrefixAndSuffixForSelection(QStringLiteral("A"), QStringLiteral("B"));
+        QTRY_COMPARE(store.suffixes().value(ids[2]), QStringLiteral("B"));
+        QCOMPARE(store.prefixes().value(ids[0]), QStringLiteral("A"));
+        QCOMPARE(store.prefixes().value(ids[2]), QStringLiteral("A"));
+        QCOMPARE(store.prefixes().value(ids[1]), QStringLiteral("New"));
+        QCOMPARE(store.suffixes().value(ids[1]), QStringLiteral("S"));
+        QVERIFY(changed.count() > 0);
+    }
+
+    void removeClipsDropsEverythingKeptUnderTheirIds()
+    {
+        ClipStore store;
+        const QList<QUuid> ids = loadThree(store);
+        QCOMPARE(ids.size(), 3);
+        const QUuid stranger = QUuid::createUuid();
+        store.setSelectedIDs({ids[0], ids[1], stranger});
+        store.setPrefixes({{ids[0], QStringLiteral("P")}, {ids[2], QStringLiteral("Q")}, {stranger, QStringLiteral("Z")}});
+        store.setSuffixes({{ids[0], QStringLiteral("S")}});
+        store.setHoverImages({{ids[0], QImage(4, 4, QImage::Format_RGB32)}, {ids[1], QImage(4, 4, QImage::Format_RGB32)}});
+        store.setAutoModeBatches({{QStringLiteral("/f"), QStringLiteral("p"), QStringLiteral("s")}});
+        QSignalSpy changed(&store, &ClipStore::changed);
+
+        store.removeClips({ids[0], stranger});
+
+        QCOMPARE(store.clips().size(), 2);
+        QCOMPARE(store.clips()[0].id, ids[1]);
+        QCOMPARE(store.clips()[1].id, ids[2]);
+        QCOMPARE(store.selectedIDs(), QSet<QUuid>{ids[1]});
+        QCOMPARE(store.prefixes(), (QHash<QUuid, QString>{{ids[2], QStringLiteral("Q")}}));
+        QVERIFY(store.suffixes().isEmpty());
+        QCOMPARE(store.hoverImages().keys(), QList<QUuid>{ids[1]});
+        QCOMPARE(store.autoModeBatches().size(), 1);
+        QVERIFY(!store.isProcessing());
+        QVERIFY(changed.count() >= 1);
+    }
+
+    void clearAllEmptiesTheListAndWhatBelongsToIt()
+    {
+        ClipStore store;
+        const QList<QUuid> ids = loadThree(store);
+        QCOMPARE(ids.size(), 3);
+        store.selectAll();
+        store.setPrefixes({{ids[0], QStringLiteral("P")}});
+        store.setSuffixes({{ids[1], QStringLiteral("S")}});
+        store.setHoverImages({{ids[2], QImage(4, 4, QImage::Format_RGB32)}});
+        const QList<AutoModeBatch> batches{{QStringLiteral("/f"), QStringLiteral("p"), QStringLiteral("s")}};
+        store.setAutoModeBatches(batches);
+
+        store.clearAll();
+
+        QVERIFY(store.clips().isEmpty());
+        QVERIFY(store.selectedIDs().isEmpty());
+        QVERIFY(store.prefixes().isEmpty());
+        QVERIFY(store.suffixes().isEmpty());
+        QVERIFY(store.hoverImages().isEmpty());
+        QVERIFY(store.thumbnails().isEmpty());
+        QVERIFY(store.moveUndoStack().isEmpty());
+        QCOMPARE(store.autoModeBatches(), batches);
+        QVERIFY(!store.isLoading());
+        QCOMPARE(store.processingLabel(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClipStore)
+#include "tst_ClipStore.moc"

@@ -1,0 +1,416 @@
+#include "ClipStore.h"
+
+#include "FileName.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Holds the worker that reaches `file` until released, and counts the files started.
+struct Gate
+{
+    QString file;
+    QSemaphore released;
+    std::atomic<bool> reached{false};
+    std::atomic<int> started{0};
+    std::mutex mutex;
+    QList<bool> thumbnailWanted;
+
+    void install(const std::shared_ptr<Gate> &self)
+    {
+        ClipStore::setImportFileHookForTesting([self](const QString &path, bool thumbnail) {
+            ++self->started;
+            {
+                std::lock_guard lock(self->mutex);
+                self->thumbnailWanted.append(thumbnail);
+            }
+            if (path == self->file) {
+                self->reached = true;
+                self->released.acquire();
+            }
+        });
+    }
+};
+
+QStringList names(const QList<ClipFile> &clips)
+{
+    QStringList out;
+    for (const ClipFile &clip : clips)
+        out.append(clip.originalName);
+    return out;
+}
+
+QString relative(const TempTree &tree, const QString &path)
+{
+    return path.mid(tree.root().size() + 1);
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<Gate> gate;
+
+    std::shared_ptr<Gate> makeGate(const QString &file = {})
+    {
+        gate = std::make_shared<Gate>();
+        gate->file = file;
+        gate->install(gate);
+        return gate;
+    }
+
+private slots:
+    void cleanup()
+    {
+        ClipStore::setImportFileHookForTesting({});
+        if (gate)
+            gate->released.release(1000);
+        gate.reset();
+    }
+
+    void walkFindsVisibleSupportedFiles()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("drop/a.mov"));
+        tree.write(QStringLiteral("drop/b.txt"));
+        tree.write(QStringLiteral("drop/.hidden.mov"));
+        tree.write(QStringLiteral("drop/.cache/d.mov"));
+        tree.write(QStringLiteral("drop/deep/x/y/e.MP4"));
+        tree.write(QStringLiteral("drop/sub/c.WAV"));
+        tree.write(QStringLiteral("drop/x.mov/f.Jpg"));  // a folder with a media name is searched
+        tree.write(QStringLiteral("other/g.mov"));
+        tree.write(QStringLiteral("other/h.mov"));
+        QVERIFY(QFile::link(tree.path(QStringLiteral("other/g.mov")), tree.path(QStringLiteral("drop/link.mov"))));
+        QVERIFY(QFile::link(tree.path(QStringLiteral("other")), tree.path(QStringLiteral("drop/linkdir"))));
+        QVERIFY(QFile::link(tree.path(QStringLiteral("nowhere.mov")), tree.path(QStringLiteral("drop/dangling.mov"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("drop/pipe.mov"))).constData(), 0600), 0);
+
+        const QString drop = tree.path(QStringLiteral("drop"));
+        const QList<ImportItem> items = ClipStore::collectSupportedFiles(
+            {drop + QStringLiteral("/"), tree.path(QStringLiteral("other/h.mov")),
+             tree.path(QStringLiteral("other/notes.txt")), tree.path(QStringLiteral("missing.mov")),
+             tree.path(QStringLiteral("drop/pipe.mov")), QString()});
+
+        QStringList found;
+        for (const ImportItem &item : items)
+            found.append(relative(tree, item.file) + QStringLiteral(" @ ") + relative(tree, item.displayFolder));
+        QCOMPARE(found, (QStringList{
+                            "drop/a.mov @ drop",
+                            "drop/deep/x/y/e.MP4 @ drop",
+                            "drop/link.mov @ drop",
+                            "drop/sub/c.WAV @ drop",
+                            "drop/x.mov/f.Jpg @ drop",
+                            "other/h.mov @ other",  // dropped alone: shown under its parent
+                        }));
+    }
+
+    void importBuildsClipsInItemOrder()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("Card/A001.mov"), QByteArray(1536, 'v'));
+        tree.write(QStringLiteral("Card/sub/take.wav"), "ab");
+        tree.write(QStringLiteral("Loose/photo.JPG"), "jpeg");
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+
+        store.importURLs({tree.path(QStringLiteral("Card")), tree.path(QStringLiteral("Loose/photo.JPG"))}, false);
+        QVERIFY(store.isLoading());
+        QVERIFY(store.isProcessing());
+        QCOMPARE(store.processingLabel(), QStringLiteral("Loading 3 files..."));
+        QVERIFY(store.processingTask());
+        QVERIFY(store.clips().isEmpty());  // nothing shows while loading
+        QVERIFY(loaded.wait(10000));
+
+        const QList<ClipFile> clips = store.clips();
+        QCOMPARE(names(clips), (QStringList{"A001.mov", "take.wav", "photo.JPG"}));
+        const ClipFile &take = clips[1];
+        QCOMPARE(take.url, tree.path(QStringLiteral("Card/sub/take.wav")));
+        QCOMPARE(take.sourceFolder, tree.path(QStringLiteral("Card/sub")));
+        QCOMPARE(take.displayFolder, tree.path(QStringLiteral("Card")));
+        QCOMPARE(int(take.fileType), int(ClipFileType::audio));
+        QCOMPARE(take.fileSize, qint64(2));
+        QCOMPARE(clips[0].fileSize, qint64(1536));
+        QCOMPARE(int(clips[2].fileType), int(ClipFileType::image));
+        QCOMPARE(clips[2].displayFolder, tree.path(QStringLiteral("Loose")));
+        QVERIFY(take.prefix.isEmpty() && take.suffix.isEmpty() && take.resolution.isEmpty());
+        QVERIFY(clips[0].id != clips[1].id);
+        QCOMPARE(store.folderImportCounts().value(tree.path(QStringLiteral("Card/sub"))), 1);
+        QCOMPARE(store.folderPendingCounts().value(tree.path(QStringLiteral("Card"))), 1);
+        QCOMPARE(store.folderPendingCounts().value(tree.path(QStringLiteral("Loose"))), 1);
+
+        QVERIFY(!store.isLoading());
+        QVERIFY(!store.isProcessing());
+        QCOMPARE(store.processingProgress(), 0.0);
+        QCOMPARE(store.processingLabel(), QString());
+        QVERIFY(!store.processingTask());
+        QCOMPARE(loaded.count(), 1);
+    }
+
+    void eachFileBecomesOneClip()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("F/sub/a.mov"));
+        tree.write(QStringLiteral("F/b.mov"));
+        const QString folder = tree.path(QStringLiteral("F"));
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+
+        // The folder's finding comes first and decides where the clip is shown.
+        store.importURLs({folder, folder + QStringLiteral("/sub/../sub/./a.mov"),
+                          tree.path(QStringLiteral("F/sub/a.mov"))}, false);
+        QCOMPARE(store.processingLabel(), QStringLiteral("Loading 2 files..."));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(names(store.clips()), (QStringList{"b.mov", "a.mov"}));
+        QCOMPARE(store.clips()[1].displayFolder, folder);
+        QCOMPARE(store.folderPendingCounts().value(tree.path(QStringLiteral("F/sub"))), 1);
+
+        // Everything already loaded: nothing starts, nothing changes, no batch is recorded.
+        QSignalSpy changed(&store, &ClipStore::changed);
+        store.importURLs({folder, tree.path(QStringLiteral("F/b.mov"))}, true);
+        QVERIFY(!store.isLoading());
+        QVERIFY(store.autoModeBatches().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QTest::qWait(50);
+        QCOMPARE(store.clips().size(), 2);
+        QCOMPARE(loaded.count(), 1);
+    }
+
+    void autoModeBatches_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("three parts") << "Client_Shoot_Day2" << "Client" << "Day2";
+        QTest::newRow("no underscore") << "NoUnderscore" << "NoUnderscore" << "";
+        QTest::newRow("empty ends") << "_B001_" << "" << "";
+        QTest::newRow("two parts") << "A_B" << "A" << "B";
+    }
+    void autoModeBatches()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        TempTree tree;
+        tree.write(folder + QStringLiteral("/clip.mov"));
+        tree.write(QStringLiteral("Loaded_Before/old.mov"));
+        tree.write(QStringLiteral("single.mov"));
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.path(QStringLiteral("Loaded_Before"))}, false);
+        QVERIFY(loaded.wait(10000));
+        store.setAutoModeBatches({{QStringLiteral("/stale"), QStringLiteral("s"), QString()}});
+
+        // A folder with nothing new still gives its batch; a dropped file gives none.
+        store.importURLs({tree.path(QStringLiteral("Loaded_Before")), tree.path(folder),
+                          tree.path(QStringLiteral("single.mov"))}, true);
+        QCOMPARE(store.autoModeBatches(),
+                 (QList<AutoModeBatch>{{tree.path(QStringLiteral("Loaded_Before")), "Loaded", "Before"},
+                                       {tree.path(folder), prefix, suffix}}));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(store.clips().last().displayFolder, tree.root());
+        QCOMPARE(store.autoModeBatches().size(), 2);  // kept for the window to apply
+    }
+
+    void thumbnailsAreAskedForOutsideAutoModeOnly()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("A/a.mov"));
+        tree.write(QStringLiteral("B/b.mov"));
+        auto g = makeGate();
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.path(QStringLiteral("A"))}, false);
+        QVERIFY(loaded.wait(10000));
+        store.importURLs({tree.path(QStringLiteral("B"))}, true);
+        QVERIFY(loaded.wait(10000));
+        std::lock_guard lock(g->mutex);
+        QCOMPARE(g->thumbnailWanted, (QList<bool>{true, false}));
+    }
+
+    void progressAndLabels_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("audioFiles");   // 1-based positions of .wav files
+        QTest::addColumn<QList<int>>("published");    // 1-based positions that publish progress
+        QList<int> tens;
+        for (int i = 10; i <= 250; i += 10)
+            tens.append(i);
+        QTest::newRow("250 videos") << 250 << QList<int>{} << tens;
+        QTest::newRow("3 audio") << 3 << QList<int>{1, 2, 3} << QList<int>{1, 2, 3};
+        QTest::newRow("mixed 25") << 25 << QList<int>{3, 15} << QList<int>{3, 10, 15, 20, 25};
+        QTest::newRow("one file") << 1 << QList<int>{} << QList<int>{1};
+    }
+    void progressAndLabels()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, audioFiles);
+        QFETCH(QList<int>, published);
+        TempTree tree;
+        for (int i = 1; i <= count; ++i) {
+            const QString ext = audioFiles.contains(i) ? QStringLiteral("wav") : QStringLiteral("mov");
+            tree.write(QStringLiteral("F/f%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(ext));
+        }
+        ClipStore store;
+        QStringList seen;
+        QList<double> progress;
+        connect(&store, &ClipStore::changed, &store, [&] {
+            if (seen.isEmpty() || seen.last() != store.processingLabel()) {
+                seen.append(store.processingLabel());
+                progress.append(store.processingProgress());
+            }
+        });
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.path(QStringLiteral("F"))}, false);
+        QVERIFY(loaded.wait(20000));
+
+        QStringList expected{QStringLiteral("Loading %1 files...").arg(count)};
+        QList<double> expectedProgress{0.0};
+        for (int n : published) {
+            expected.append(QStringLiteral("Loading file %1 of %2...").arg(n).arg(count));
+            expectedProgress.append(double(n) / count);
+        }
+        expected.append(QString());
+        expectedProgress.append(0.0);
+        QCOMPARE(seen, expected);
+        QCOMPARE(progress, expectedProgress);
+        QCOMPARE(store.clips().size(), count);
+    }
+
+    void clipsArriveOnceBeforeTheLoadEnds()
+    {
+        TempTree tree;
+        for (int i = 0; i < 40; ++i)
+            tree.write(QStringLiteral("F/f%1.mov").arg(i, 2, 10, QLatin1Char('0')));
+        tree.write(QStringLiteral("old.mov"));
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.path(QStringLiteral("old.mov"))}, false);
+        QVERIFY(loaded.wait(10000));
+
+        QList<int> sizes;
+        QList<bool> loading;
+        connect(&store, &ClipStore::changed, &store, [&] {
+            if (sizes.isEmpty() || sizes.last() != store.clips().size()) {
+                sizes.append(int(store.clips().size()));
+                loading.append(store.isLoading());
+            }
+        });
+        int clipsAtEnd = -1;
+        connect(&store, &ClipStore::loadFinished, &store, [&] { clipsAtEnd = int(store.clips().size()); });
+        store.importURLs({tree.path(QStringLiteral("F"))}, false);
+        QVERIFY(loaded.wait(10000));
+
+        QCOMPARE(sizes, (QList<int>{1, 41}));       // one append of all 40
+        QCOMPARE(loading, (QList<bool>{true, true}));  // and it lands while still loading
+        QCOMPARE(clipsAtEnd, 41);
+        QCOMPARE(store.clips()[1].originalName, QStringLiteral("f00.mov"));
+        QCOMPARE(store.clips()[40].originalName, QStringLiteral("f39.mov"));
+    }
+
+    void cancellationStopsBeforeTheNextFile()
+    {
+        TempTree tree;
+        // More files than a run ever has in flight, so that stopping early shows.
+        const int count = 200;
+        for (int i = 0; i < count; ++i)
+            tree.write(QStringLiteral("F/f%1.mov").arg(i, 3, 10, QLatin1Char('0')));
+        const QString folder = tree.path(QStringLiteral("F"));
+        auto g = makeGate(tree.path(QStringLiteral("F/f005.mov")));
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({folder}, false);
+
+        QTRY_VERIFY(g->reached);
+        QTRY_COMPARE(store.folderImportCounts().value(folder), 5);
+        store.cancelProcessingTask();
+        g->released.release();
+        QVERIFY(loaded.wait(10000));
+
+        QCOMPARE(names(store.clips()), (QStringList{"f000.mov", "f001.mov", "f002.mov", "f003.mov", "f004.mov"}));
+        QVERIFY(!store.isLoading());
+        QVERIFY(!store.isProcessing());
+        QCOMPARE(store.processingLabel(), QString());
+        QVERIFY(!store.processingTask());
+        QVERIFY(g->started < count);  // workers stopped taking files
+
+        // Files the cancelled run never made can be imported again, and only those.
+        ClipStore::setImportFileHookForTesting({});
+        store.importURLs({folder}, false);
+        QCOMPARE(store.processingLabel(), QStringLiteral("Loading 195 files..."));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(store.clips().size(), count);
+    }
+
+    void secondImportWhileOneRuns()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("Client_Shoot_Day2/a0.mov"));
+        tree.write(QStringLiteral("Client_Shoot_Day2/a1.mov"));
+        tree.write(QStringLiteral("Broll/b0.mov"));
+        const QString first = tree.path(QStringLiteral("Client_Shoot_Day2"));
+        const QString second = tree.path(QStringLiteral("Broll"));
+        auto g = makeGate(tree.path(QStringLiteral("Client_Shoot_Day2/a0.mov")));
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        QList<bool> loadingSeen;
+        connect(&store, &ClipStore::changed, &store, [&] {
+            if (loadingSeen.isEmpty() || loadingSeen.last() != store.isLoading())
+                loadingSeen.append(store.isLoading());
+        });
+
+        store.importURLs({first}, true);
+        QTRY_VERIFY(g->reached);
+        // The running import's files are not taken a second time; its batch stays.
+        store.importURLs({second, tree.path(QStringLiteral("Client_Shoot_Day2/a1.mov"))}, true);
+        QCOMPARE(store.processingLabel(), QStringLiteral("Loading 1 files..."));
+        QCOMPARE(store.autoModeBatches(), (QList<AutoModeBatch>{{first, "Client", "Day2"}, {second, "Broll", ""}}));
+
+        QTRY_COMPARE(names(store.clips()), QStringList{"b0.mov"});
+        QVERIFY(store.isLoading());
+        QVERIFY(store.isProcessing());
+        QCOMPARE(loaded.count(), 0);
+
+        g->released.release();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(names(store.clips()), (QStringList{"b0.mov", "a0.mov", "a1.mov"}));
+        QCOMPARE(loadingSeen, (QList<bool>{true, false}));
+        QVERIFY(!store.isProcessing());
+        QCOMPARE(store.autoModeBatches().size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(loaded.count(), 1);
+    }
+
+    void storeGoneWhileFilesAreInFlight()
+    {
+        TempTree tree;
+        for (int i = 0; i < 200; ++i)
+            tree.write(QStringLiteral("F/f%1.mov").arg(i, 3, 10, QLatin1Char('0')));
+        auto g = makeGate(tree.path(QStringLiteral("F/f000.mov")));
+        {
+            ClipStore store;
+            store.importURLs({tree.path(QStringLiteral("F"))}, false);
+            QTRY_VERIFY(g->reached);
+        }
+        // The held worker finishes after its store is gone and must not reach it.
+        g->released.release();
+        QTest::qWait(100);
+        QVERIFY(g->started < 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_Import.moc"
