@@ -127,7 +127,7 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
     m_processingLabel = QStringLiteral("Renaming ") + QString::number(total) + QStringLiteral(" files...");
     m_renameTask = TaskHandle::make();
     m_processingTask = m_renameTask;
-    m_droppedWhileRenaming.clear();
+    m_countedOutIDs.clear();
     refreshProcessingFlag();
     notify();
 
@@ -193,12 +193,7 @@ void ClipStore::flushRenamed(const QList<RenamedFile> &batch, int done, int tota
         m_renameHistory.append(file.record);
     for (const RenamedFile &file : batch) {
         m_folderRenameRows[file.folder].append(file.row);
-        // A clip dropped from the list during the run was counted out when it was dropped.
-        if (m_droppedWhileRenaming.contains(file.id))
-            continue;
-        const auto pending = m_folderPendingCounts.find(file.folder);
-        if (pending != m_folderPendingCounts.end())
-            *pending -= 1;
+        countOutPending(file.folder, file.id);
     }
     m_processingProgress = double(done) / double(total);
     m_processingLabel = QStringLiteral("Renaming file ") + QString::number(done) + QStringLiteral(" of ")
@@ -218,7 +213,7 @@ void ClipStore::finishRenameRun(const QSet<QUuid> &renamedIDs)
             m_suffixes.remove(id);
         }
     }
-    m_droppedWhileRenaming.clear();
+    m_countedOutIDs.clear();
     QTimer::singleShot(reportDelayAfterRenameMs, this, [this] { writeDueFolderReports(); });
 
     if (m_renameQueued && !m_renameTask->isCancelled()) {

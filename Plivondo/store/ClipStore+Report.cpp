@@ -185,14 +185,23 @@ void ClipStore::promptAlternateReportLocation(const QString &folder, const QStri
 
 void ClipStore::dropPendingCounts(const QList<ClipFile> &dropped)
 {
-    for (const ClipFile &clip : dropped) {
-        if (m_isRenaming)
-            m_droppedWhileRenaming.insert(clip.id);
-        const auto pending = m_folderPendingCounts.find(clip.sourceFolder);
-        if (pending != m_folderPendingCounts.end())
-            *pending -= 1;
-    }
+    for (const ClipFile &clip : dropped)
+        countOutPending(clip.sourceFolder, clip.id);
     // A running rename looks for due reports when it ends; a report now would split its rows.
     if (!dropped.isEmpty() && !m_isRenaming)
         QTimer::singleShot(0, this, [this] { writeDueFolderReports(); });
+}
+
+void ClipStore::countOutPending(const QString &folder, const QUuid &id)
+{
+    // A clip of the running rename can leave the list after its rename was counted, or be
+    // renamed after it left: either way its folder counts it once.
+    if (m_isRenaming) {
+        if (m_countedOutIDs.contains(id))
+            return;
+        m_countedOutIDs.insert(id);
+    }
+    const auto pending = m_folderPendingCounts.find(folder);
+    if (pending != m_folderPendingCounts.end())
+        *pending -= 1;
 }

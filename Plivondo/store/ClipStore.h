@@ -205,14 +205,17 @@ private:
     QFuture<void> m_renameWorker;
     // A rename asked for while one runs: a fresh plan starts when the current run ends.
     bool m_renameQueued = false;
-    // Clips dropped from the list while the run works on them: their counts went down then.
-    QSet<QUuid> m_droppedWhileRenaming;
+    // Clips of the running rename whose folder count already went down, by a flush or by
+    // leaving the list: no clip lowers it twice.
+    QSet<QUuid> m_countedOutIDs;
 
     // --- report state ---
     // One pass over the folders' rows: the due ones, or all of them.
     void writeReports(bool everyFolder);
     // removeClips and clearAll: the dropped clips will never be renamed here.
     void dropPendingCounts(const QList<ClipFile> &dropped);
+    // One clip fewer pending in folder, where a count exists; during a rename once per clip.
+    void countOutPending(const QString &folder, const QUuid &id);
     bool m_writingReports = false;
     bool m_writeEveryFolderNext = false;
 

@@ -515,6 +515,37 @@ private slots:
         QVERIFY(!store->isProcessing());
     }
 
+    // Clips removed from the list during a run, some already renamed and counted, some still to
+    // come: each lowers its folder's count once, so the folder still reaches exactly 0.
+    void droppingClipsDuringARunCountsEachOnce()
+    {
+        const QString folder = tree->mkdir(QStringLiteral("Card"));
+        QList<QUuid> ids;
+        for (int i = 0; i < 100; ++i) {
+            const QString name = QStringLiteral("C%1.MOV").arg(i, 3, 10, QLatin1Char('0'));
+            ids.append(ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Card/") + name, "c")).id);
+            tag(*store, ids.last(), QStringLiteral("T"), std::nullopt);
+        }
+        std::shared_ptr<Gate> gate = installGate(60);
+        store->renameFilesOnDisk();
+        QVERIFY(gate->reached.tryAcquire(1, 10000));
+        QTRY_COMPARE(store->processingLabel(), QStringLiteral("Renaming file 50 of 100..."));
+        QCOMPARE(store->folderPendingCounts().value(folder), 50);
+
+        QSet<QUuid> dropped;
+        for (int i : {0, 1, 2, 3, 4, 70, 71, 72})
+            dropped.insert(ids[i]);
+        store->removeClips(dropped);
+        QCOMPARE(store->folderPendingCounts().value(folder), 47);
+        gate->released.release();
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, 10000));
+
+        QCOMPARE(store->folderPendingCounts().value(folder), 0);
+        QCOMPARE(store->folderRenameRows().value(folder).size(), 100);
+        QVERIFY(store->clips().isEmpty());
+        QCOMPARE(entriesOf(folder).filter(QStringLiteral("T_")).size(), 100);
+    }
+
     // An import that ends during a rename leaves the rename's flags, and "Cancel" still stops
     // the rename rather than the import.
     void importEndingDuringARunKeepsItsFlags()
