@@ -5,6 +5,8 @@
 #include "ClipStore.h"
 #include "FileName.h"
 
+#include "support/ClipStoreTestAccess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,26 +19,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <stdio.h>
-
-// Seeds clips as the import makes them, without inspecting 10,000 media files first.
-struct ClipStoreTestAccess
-{
-    static void add(ClipStore &store, const QString &path)
-    {
-        ClipFile clip;
-        clip.id = QUuid::createUuid();
-        clip.url = path;
-        clip.sourceFolder = FileName::parentFolder(path);
-        clip.displayFolder = clip.sourceFolder;
-        clip.originalName = FileName::lastComponent(path);
-        clip.fileSize = 1;
-        store.m_clips.append(clip);
-        store.m_prefixes.insert(clip.id, QStringLiteral("DAY2"));
-        store.m_suffixes.insert(clip.id, QStringLiteral("CAMB"));
-        store.m_folderImportCounts[clip.sourceFolder] += 1;
-        store.m_folderPendingCounts[clip.sourceFolder] += 1;
-    }
-};
 
 namespace {
 
@@ -65,8 +47,15 @@ double storeRound()
     QTemporaryDir dir;
     const QStringList paths = makeFiles(dir.path());
     ClipStore store;
-    for (const QString &path : paths)
-        ClipStoreTestAccess::add(store, path);
+    QHash<QUuid, QString> prefixes;
+    QHash<QUuid, QString> suffixes;
+    for (const QString &path : paths) {
+        const QUuid id = ClipStoreTestAccess::add(store, path).id;
+        prefixes.insert(id, QStringLiteral("DAY2"));
+        suffixes.insert(id, QStringLiteral("CAMB"));
+    }
+    store.setPrefixes(prefixes);
+    store.setSuffixes(suffixes);
 
     QElapsedTimer timer;
     timer.start();

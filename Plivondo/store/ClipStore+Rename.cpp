@@ -26,27 +26,6 @@ struct ClipStore::RenamedFile
     RenameRecord record;
     RenameReportRow row;
 
-    static RenamedFile of(const ClipFile &clip, const QString &newName, const QString &target)
-    {
-        RenamedFile done;
-        done.id = clip.id;
-        done.folder = clip.sourceFolder;
-        done.record = {clip.originalName, target, clip.url};
-        RenameReportRow &row = done.row;
-        row.original = clip.originalName;
-        row.newName = newName;
-        row.ext = FileName::extension(FileName::lastComponent(clip.url));
-        row.resolution = clip.resolution;
-        row.fps = clip.fps;
-        row.duration = clip.duration;
-        row.timecode = clip.timecodeStart;
-        row.colorProfile = clip.colorProfile;
-        row.colorPrimaries = clip.colorPrimaries;
-        row.cameraModel = clip.cameraModel;
-        row.lens = clip.lensInfo;
-        row.fileSize = clip.formattedSize();
-        return done;
-    }
 };
 
 namespace {
@@ -165,7 +144,8 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
                 Log::line(QStringLiteral("Rename failed for ") + clip.originalName + QStringLiteral(": ")
                           + error->description());
             } else {
-                batch.append(RenamedFile::of(clip, newName, target));
+                batch.append({clip.id, clip.sourceFolder, {clip.originalName, target, clip.url},
+                              reportRowFor(clip, clip.originalName, newName)});
                 renamedIDs.insert(clip.id);
             }
 

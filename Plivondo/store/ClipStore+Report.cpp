@@ -93,6 +93,24 @@ QString ClipStore::makeRenameReportCSV(const QList<RenameReportRow> &rows)
     return text;
 }
 
+RenameReportRow ClipStore::reportRowFor(const ClipFile &clip, const QString &original, const QString &newName)
+{
+    RenameReportRow row;
+    row.original = original;
+    row.newName = newName;
+    row.ext = FileName::extension(FileName::lastComponent(clip.url));
+    row.resolution = clip.resolution;
+    row.fps = clip.fps;
+    row.duration = clip.duration;
+    row.timecode = clip.timecodeStart;
+    row.colorProfile = clip.colorProfile;
+    row.colorPrimaries = clip.colorPrimaries;
+    row.cameraModel = clip.cameraModel;
+    row.lens = clip.lensInfo;
+    row.fileSize = clip.formattedSize();
+    return row;
+}
+
 QString ClipStore::makeReportURL(const QString &folder)
 {
     const QString base = reportBaseName(folder);

@@ -216,6 +216,8 @@ private:
     void dropPendingCounts(const QList<ClipFile> &dropped);
     // One clip fewer pending in folder, where a count exists; during a rename once per clip.
     void countOutPending(const QString &folder, const QUuid &id);
+    // The report texts of a clip whose file was renamed from original to newName. Any thread.
+    static RenameReportRow reportRowFor(const ClipFile &clip, const QString &original, const QString &newName);
     bool m_writingReports = false;
     bool m_writeEveryFolderNext = false;
 

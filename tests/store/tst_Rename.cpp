@@ -1,6 +1,7 @@
 #include "ClipStore.h"
 #include "FileName.h"
 
+#include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
 #include "support/TempTree.h"
 
@@ -12,27 +13,6 @@
 
 #include <atomic>
 #include <memory>
-
-// Seeds clips the way the import makes them, for records the import cannot make (a name that
-// differs from the file's) and for long runs that need no media inspection.
-struct ClipStoreTestAccess
-{
-    static ClipFile add(ClipStore &store, const QString &path, const QString &originalName = {})
-    {
-        ClipFile clip;
-        clip.id = QUuid::createUuid();
-        clip.url = path;
-        clip.sourceFolder = FileName::parentFolder(path);
-        clip.displayFolder = clip.sourceFolder;
-        clip.originalName = originalName.isEmpty() ? FileName::lastComponent(path) : originalName;
-        clip.fileType = ClipFileType::classify(path);
-        clip.fileSize = QFileInfo(path).size();
-        store.m_clips.append(clip);
-        store.m_folderImportCounts[clip.sourceFolder] += 1;
-        store.m_folderPendingCounts[clip.sourceFolder] += 1;
-        return clip;
-    }
-};
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "ClipStore.h"
 #include "FileName.h"
 
+#include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
@@ -14,35 +15,6 @@
 
 #include <functional>
 #include <memory>
-
-// Seeds what the import and the rename leave behind, so that the report rules can be tried
-// one at a time.
-struct ClipStoreTestAccess
-{
-    static ClipFile add(ClipStore &store, const QString &path)
-    {
-        ClipFile clip;
-        clip.id = QUuid::createUuid();
-        clip.url = path;
-        clip.sourceFolder = FileName::parentFolder(path);
-        clip.displayFolder = clip.sourceFolder;
-        clip.originalName = FileName::lastComponent(path);
-        clip.fileSize = QFileInfo(path).size();
-        store.m_clips.append(clip);
-        store.m_folderImportCounts[clip.sourceFolder] += 1;
-        store.m_folderPendingCounts[clip.sourceFolder] += 1;
-        return clip;
-    }
-    static void addRows(ClipStore &store, const QString &folder, const QList<RenameReportRow> &rows)
-    {
-        store.m_folderRenameRows[folder].append(rows);
-    }
-    static void setPendingCount(ClipStore &store, const QString &folder, int count)
-    {
-        store.m_folderPendingCounts.insert(folder, count);
-        store.m_folderImportCounts.insert(folder, count);
-    }
-};
 
 namespace {
 

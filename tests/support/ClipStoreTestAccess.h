@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ClipStore.h"
+#include "FileName.h"
+
+#include <QFileInfo>
+
+// Seeds what an import and a rename leave in the store, for records the import cannot make
+// (a name that differs from the file's), for long runs that need no media inspection, and for
+// trying the report rules one at a time.
+struct ClipStoreTestAccess
+{
+    // A clip for the file at path, counted in its folder as the import counts it.
+    static ClipFile add(ClipStore &store, const QString &path, const QString &originalName = {})
+    {
+        ClipFile clip;
+        clip.id = QUuid::createUuid();
+        clip.url = path;
+        clip.sourceFolder = FileName::parentFolder(path);
+        clip.displayFolder = clip.sourceFolder;
+        clip.originalName = originalName.isEmpty() ? FileName::lastComponent(path) : originalName;
+        clip.fileType = ClipFileType::classify(path);
+        clip.fileSize = QFileInfo(path).size();
+        store.m_clips.append(clip);
+        store.m_folderImportCounts[clip.sourceFolder] += 1;
+        store.m_folderPendingCounts[clip.sourceFolder] += 1;
+        return clip;
+    }
+    static void addRows(ClipStore &store, const QString &folder, const QList<RenameReportRow> &rows)
+    {
+        store.m_folderRenameRows[folder].append(rows);
+    }
+    static void setPendingCount(ClipStore &store, const QString &folder, int count)
+    {
+        store.m_folderPendingCounts.insert(folder, count);
+        store.m_folderImportCounts.insert(folder, count);
+    }
+};
