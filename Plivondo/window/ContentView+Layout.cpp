@@ -29,6 +29,20 @@ QWidget *panelSlot(const QString &name, int minimumHeight, QWidget *parent)
     return slot;
 }
 
+// A plain box holding one view, at a fixed height when one is given.
+QWidget *boxAround(QWidget *child, const QString &name, int fixedHeight, QWidget *parent, Qt::Alignment alignment = {})
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    if (fixedHeight > 0)
+        box->setFixedHeight(fixedHeight);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    child->setParent(box);
+    layout->addWidget(child, 0, alignment);
+    return box;
+}
+
 FilledStrip *strip(const QString &name, std::optional<QColor> fill, QWidget *parent)
 {
     auto *section = new FilledStrip(fill, parent);
@@ -162,7 +176,7 @@ void ContentView::buildLayout()
                        ruleAboveOutput, outputSection, ruleAboveRenameBar, renameSection};
 }
 
-QWidget *ContentView::buildClipArea()
+void ContentView::buildClipArea()
 {
     QVBoxLayout *area = m_dropPanel->contentLayout();
 
@@ -173,14 +187,9 @@ QWidget *ContentView::buildClipArea()
     toolbarRow->addStretch(1);
     area->addLayout(toolbarRow);
 
-    m_loadingContainer = new QWidget(m_dropPanel);
-    m_loadingContainer->setObjectName(QStringLiteral("loadingContainer"));
-    m_loadingContainer->setFixedHeight(80);
-    auto *loadingLayout = new QVBoxLayout(m_loadingContainer);
-    loadingLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadingState = new LoadingStateView(m_loadingContainer);
+    m_loadingState = new LoadingStateView;
     m_loadingState->setObjectName(QStringLiteral("loadingState"));
-    loadingLayout->addWidget(m_loadingState, 0, Qt::AlignVCenter);
+    m_loadingContainer = boxAround(m_loadingState, QStringLiteral("loadingContainer"), 80, m_dropPanel, Qt::AlignVCenter);
     area->addWidget(m_loadingContainer);
 
     m_browser = new QStackedWidget(m_dropPanel);
@@ -193,29 +202,19 @@ QWidget *ContentView::buildClipArea()
     m_browser->addWidget(m_autoModeGrid);
     area->addWidget(m_browser, 1);
 
-    m_footerRow = new QWidget(m_dropPanel);
-    m_footerRow->setObjectName(QStringLiteral("footerRow"));
-    auto *footerLayout = new QHBoxLayout(m_footerRow);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    m_footerBar = panelSlot(QStringLiteral("footerBar"), 20, m_footerRow);
-    footerLayout->addWidget(m_footerBar);
+    m_footerBar = panelSlot(QStringLiteral("footerBar"), 20, nullptr);
+    m_footerRow = boxAround(m_footerBar, QStringLiteral("footerRow"), 0, m_dropPanel);
     area->addWidget(m_footerRow);
 
-    m_emptyHintContainer = new QWidget(m_dropPanel);
-    m_emptyHintContainer->setObjectName(QStringLiteral("emptyHintContainer"));
-    m_emptyHintContainer->setFixedHeight(120);
-    auto *hintLayout = new QVBoxLayout(m_emptyHintContainer);
-    hintLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyDropHint = new EmptyDropHintView(m_emptyHintContainer);
+    m_emptyDropHint = new EmptyDropHintView;
     m_emptyDropHint->setObjectName(QStringLiteral("emptyDropHint"));
-    hintLayout->addWidget(m_emptyDropHint);
+    m_emptyHintContainer = boxAround(m_emptyDropHint, QStringLiteral("emptyHintContainer"), 120, m_dropPanel);
     area->addWidget(m_emptyHintContainer);
 
     // Holds the loading view and the hint at the top of the panel; the browser fills it instead.
     m_clipAreaFiller = new QWidget(m_dropPanel);
     m_clipAreaFiller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     area->addWidget(m_clipAreaFiller, 1);
-    return m_dropPanel;
 }
 
 qreal ContentView::dropPanelFrameHeight(qreal previewHeight, qreal dragOffset)

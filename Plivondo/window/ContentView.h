@@ -171,7 +171,7 @@ protected:
 
 private:
     void buildLayout();
-    QWidget *buildClipArea();
+    void buildClipArea();
     // Brings every section up to date with the state; runs after each change.
     void refresh();
     void updatePanelHeight();

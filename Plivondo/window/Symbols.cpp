@@ -149,7 +149,7 @@ QSizeF Symbols::size(Name name, qreal fontPixelSize)
     // A symbol stands about as tall as the font's capitals plus a little, like the glyphs it
     // replaces; wide symbols keep that height and grow sideways.
     const QSizeF design = designSize(name);
-    const qreal height = std::round(fontPixelSize * 0.92);
+    const qreal height = std::round(fontPixelSize);
     return {std::round(height * design.width() / design.height()), height};
 }
 
