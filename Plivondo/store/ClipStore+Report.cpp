@@ -164,6 +164,7 @@ void ClipStore::writeReports(bool everyFolder)
 
 void ClipStore::writeRenameReport(const QString &folder, const QList<RenameReportRow> &rows)
 {
+    assertGuiThread();
     const QString text = makeRenameReportCSV(rows);
     const QByteArray bytes = text.toUtf8();
     QString path = makeReportURL(folder);
@@ -186,6 +187,7 @@ void ClipStore::writeRenameReport(const QString &folder, const QList<RenameRepor
 
 void ClipStore::promptAlternateReportLocation(const QString &folder, const QString &csv)
 {
+    assertGuiThread();
     if (!m_dialogs || m_dialogs->askReportLocation(folder) != StoreDialogs::ReportAnswer::chooseLocation) {
         Log::line(QStringLiteral("[CSV] User cancelled alternate location prompt"));
         return;
