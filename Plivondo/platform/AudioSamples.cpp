@@ -128,8 +128,7 @@ bool AudioSamples::read(const Sink &sink)
         }
         if (ret != AVERROR(EAGAIN))
             break; // drained, or a decoder failure that ends the track here
-        const int fed = d->input.feedDecoder();
-        if (fed < 0 && fed != AVERROR_EOF)
+        if (d->input.feedDecoder() < 0)
             break;
     }
     av_frame_free(&frame);

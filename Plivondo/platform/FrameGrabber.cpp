@@ -177,7 +177,7 @@ struct FrameGrabber::Impl
                 return nullptr;
             }
             const int fed = input.feedDecoder();
-            if (fed < 0 && fed != AVERROR_EOF) {
+            if (fed < 0) {
                 *error = fed;
                 return nullptr;
             }
@@ -302,11 +302,8 @@ FrameGrabber::Result FrameGrabber::frameAt(double seconds, double tolerance, QSi
         if (attempt == 0 && d->atStart && seconds <= tolerance) {
             // A fresh file already stands at its first frame.
         } else if (attempt < int(std::size(leadSeconds))) {
-            avcodec_flush_buffers(d->input.decoder());
             const double from = std::max(double(start), target - leadSeconds[attempt] / tick);
-            sought = av_seek_frame(d->input.format(), d->input.streamIndex(), (long long)std::floor(from),
-                                   AVSEEK_FLAG_BACKWARD)
-                     >= 0;
+            sought = d->input.seekBackTo((long long)std::floor(from));
         }
         if (!sought && attempt > 0 && !d->rewind())
             return d->openFailure;

@@ -157,6 +157,15 @@ double LibavInput::durationSeconds() const
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+bool LibavInput::seekBackTo(long long stamp)
+{
+    if (!m_format || !m_decoder)
+        return false;
+    avcodec_flush_buffers(m_decoder);
+    m_flushed = false;
+    return av_seek_frame(m_format, m_stream, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
 int LibavInput::feedDecoder()
 {
     if (m_flushed)

@@ -43,6 +43,10 @@ public:
     // The chosen track's duration in seconds, or NaN when the file does not tell.
     double durationSeconds() const;
 
+    // Moves to the key frame at or before the time stamp (in the track's time base) and
+    // empties the decoder. False when the container cannot seek there.
+    bool seekBackTo(long long stamp);
+
     // Reads the next packet of the chosen track and sends it to the decoder (at the end of
     // the file: the flush that drains it). Returns 0, AVERROR_EOF once drained, or an error.
     int feedDecoder();

@@ -142,6 +142,8 @@ private slots:
             QCOMPARE(int(frame.failure), int(FrameGrabber::Failure::noFrame));
             QVERIFY(frame.image.isNull());
             QVERIFY(frame.error.localizedDescription.contains(QStringLiteral("No frame within 2.0 s")));
+            // Having read to the end, the grabber still seeks back for the next request.
+            QVERIFY(near(grabber.frameAt(0.5, 0.1, QSize(320, 180)).image.pixelColor(160, 90), Qt::red, 30));
             return;
         }
         QVERIFY2(frame.ok(), qPrintable(frame.error.description()));

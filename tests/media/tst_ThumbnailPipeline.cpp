@@ -1,0 +1,346 @@
+#include "AVAssetReaderThumbnailGenerator.h"
+#include "FFmpegThumbnailGenerator.h"
+#include "MediaInfoLoader.h"
+#include "QuickLookThumbnailGenerator.h"
+#include "support/LogCapture.h"
+#include "support/MediaFixtures.h"
+#include "support/TempTree.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QTest>
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace {
+
+const QString dash = QStringLiteral(" \u2014 ");
+
+const QString quadrants = QStringLiteral(
+    "color=c=red:s=160x90:d=1[a];color=c=lime:s=160x90:d=1[b];color=c=blue:s=160x90:d=1[c];"
+    "color=c=yellow:s=160x90:d=1[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack");
+
+bool near(const QColor &a, const QColor &b, int slack = 30)
+{
+    return qAbs(a.red() - b.red()) <= slack && qAbs(a.green() - b.green()) <= slack && qAbs(a.blue() - b.blue()) <= slack;
+}
+
+const QColor ground(20, 20, 20);
+
+// Left half red, right half blue.
+QImage twoHalves(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height, Qt::red);
+    painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+    return image;
+}
+
+// A JPEG whose EXIF block holds only the orientation tag.
+QByteArray jpegWithOrientation(const QImage &image, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += QByteArray("\x01\0", 2);                     // one entry
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);   // Orientation, SHORT, one value
+    tiff += char(orientation);
+    tiff += QByteArray(3, '\0');
+    tiff += QByteArray(4, '\0');                         // no next IFD
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((app1.size() + 2) >> 8);
+    segment += char((app1.size() + 2) & 0xFF);
+    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
+}
+
+// A HEIC that libheif writes with the given orientation; empty when it has no HEVC encoder.
+QString writeHeic(const QString &path, const QImage &source, heif_orientation orientation)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        return {};
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    heif_image *image = nullptr;
+    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code)
+        return {};
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoding_options *options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
+    const bool ok = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok
+                    && heif_context_write_to_file(context, path.toUtf8().constData()).code == heif_error_Ok;
+    heif_encoding_options_free(options);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    heif_image_release(image);
+    return ok ? path : QString();
+}
+
+} // namespace
+
+class TestThumbnailPipeline : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempTree> tree;
+    QString f(const QString &name) const { return tree->path(QStringLiteral("media/") + name); }
+
+    // A thumbnailer entry that claims every file, run by a script with the given body.
+    void useThumbnailer(const QByteArray &body)
+    {
+        const QString script = tree->write("bin/thumb", "#!/bin/sh\nfor last; do :; done\n" + body + "\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        tree->write("with/thumbnailers/fake.thumbnailer",
+                    "[Thumbnailer Entry]\nExec=" + script.toUtf8() + " %i %o\nMimeType=application/octet-stream;\n");
+        qputenv("XDG_DATA_DIRS", tree->path("with").toUtf8());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PLIVONDO_REQUIRE_FFMPEG();
+        heif_init(nullptr);
+        tree = std::make_unique<TempTree>();
+        tree->mkdir("media");
+        const QStringList h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        QVERIFY(MediaFixtures::make(QStringList{"-filter_complex", quadrants} + h264, f("A001.mov")));
+        QVERIFY(MediaFixtures::make({"-i", f("A001.mov"), "-c", "copy", "-metadata:s:v:0", "rotate=90"}, f("turned.mp4")));
+        QVERIFY(MediaFixtures::make({"-i", f("turned.mp4"), "-frames:v", "1"}, tree->path("turned.png")));
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "testsrc=s=320x180:r=25:d=1", "-c:v", "mpeg2video"},
+                                    f("A001.mxf")));
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "testsrc=s=320x180:r=25:d=6", "-c:v", "mpeg2video"},
+                                    f("A002.mxf")));
+        // Sound only, under a camera format's name in capitals.
+        QVERIFY(MediaFixtures::wavFile(f("A003.MXF"), 1.0, 48000, {"-f", "mp4", "-c:a", "aac"}));
+        // A transport stream cut in the middle of a group of pictures: its first frames cannot be
+        // decoded, so the first picture lies well after the track's start.
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "testsrc=s=320x180:r=25:d=3", "-c:v", "libx264", "-g", "25"},
+                                    tree->path("full.ts")));
+        tree->write("media/cut.ts", TempTree::read(tree->path("full.ts")).mid(188 * 40));
+        tree->write("media/junk.braw", QByteArray(8192, 'b'));
+        tree->write("media/junk.r3d", QByteArray(8192, 'r'));
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "color=c=red:s=4000x3000", "-frames:v", "1"}, f("big.jpg")));
+        tree->write("media/portrait.jpg", jpegWithOrientation(twoHalves(400, 200), 6));
+        QVERIFY(MediaFixtures::wavFile(f("tone.wav"), 1.0));
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "color=c=gray:s=1280x720", "-frames:v", "1"},
+                                    tree->path("wide.png")));
+    }
+
+    void init()
+    {
+        // No desktop thumbnailers unless a test brings its own.
+        qputenv("XDG_DATA_HOME", tree->path("none").toUtf8());
+        qputenv("XDG_DATA_DIRS", tree->path("none").toUtf8());
+        FFmpegThumbnailGenerator::setToolOverride({});
+    }
+
+    void readableMovieAtItsStart()
+    {
+        LogCapture log;
+        const QImage image = MediaInfoLoader::loadThumbnail(f("A001.mov"), ClipFileType::video);
+        QCOMPARE(log.lines(), QStringList{"[MOV] isReadable: true" + dash + "A001.mov"});
+        QCOMPARE(image.size(), QSize(320, 180));
+        QVERIFY(near(image.pixelColor(80, 45), Qt::red));
+        QVERIFY(near(image.pixelColor(240, 135), Qt::yellow));
+    }
+
+    void rotatedClipStandsUpright()
+    {
+        const QImage image = MediaInfoLoader::loadThumbnail(f("turned.mp4"), ClipFileType::video);
+        QCOMPARE(image.size(), QSize(101, 180));
+        // Each quadrant as the ffmpeg command line shows the clip.
+        const QImage shown(tree->path("turned.png"));
+        for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+            const QColor ours = image.pixelColor(int(at.x() * image.width()), int(at.y() * image.height()));
+            const QColor theirs = shown.pixelColor(int(at.x() * shown.width()), int(at.y() * shown.height()));
+            QVERIFY2(near(ours, theirs), qPrintable(ours.name() + " vs " + theirs.name()));
+        }
+    }
+
+    void proFormatTimesInOrder_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines"); // each line or the start of it
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("frame at 3.79 s") << "A002.mxf" << QStringList{"[MXF] isReadable: true" + dash + "A002.mxf"} << true;
+        QTest::newRow("one second long: 2.0 s reaches its end")
+            << "A001.mxf"
+            << QStringList{"[MXF] isReadable: true" + dash + "A001.mxf",
+                           "Thumbnail failed at 3.79s for A001.mxf: Error Domain="}
+            << true;
+        QTest::newRow("no picture at any time")
+            << "A003.MXF"
+            << QStringList{"[MXF] isReadable: true" + dash + "A003.MXF",
+                           "Thumbnail failed at 3.79s for A003.MXF: Error Domain=",
+                           "Thumbnail failed at 2.0s for A003.MXF: Error Domain=",
+                           "Thumbnail failed at 5.0s for A003.MXF: Error Domain=",
+                           "Thumbnail failed at 0.5s for A003.MXF: Error Domain=",
+                           "[MXF] All AVFoundation timestamps failed, trying fallback chain",
+                           "[MXF] AVAssetReader fallback failed: No video track found in asset",
+                           "[MXF] QuickLook fallback failed: QuickLook returned only the file icon, no video frame available",
+                           "[MXF] ffmpeg fallback failed: ffmpeg exited with code "}
+            << false;
+    }
+    void proFormatTimesInOrder()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, picture);
+        LogCapture log;
+        const QImage image = MediaInfoLoader::loadThumbnail(f(file), ClipFileType::video);
+        const QStringList got = log.lines();
+        QCOMPARE(got.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(got[i].startsWith(lines[i]), qPrintable(got[i]));
+        QCOMPARE(!image.isNull(), picture);
+    }
+
+    void junkCameraFilesRunTheWholeChain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("braw") << "junk.braw" << "BRAW";
+        QTest::newRow("r3d") << "junk.r3d" << "R3D";
+    }
+    void junkCameraFilesRunTheWholeChain()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, ext);
+        LogCapture log;
+        QVERIFY(MediaInfoLoader::loadThumbnail(f(file), ClipFileType::video).isNull());
+        const QStringList got = log.lines();
+        QCOMPARE(got.size(), 4);
+        QCOMPARE(got[0], "[" + ext + "] isReadable: false" + dash + file);
+        QVERIFY2(got[1].startsWith("[" + ext + "] AVAssetReader fallback failed: AVAssetReader setup failed: "), qPrintable(got[1]));
+        QCOMPARE(got[2], "[" + ext + "] QuickLook fallback failed: QuickLook returned only the file icon, no video frame available");
+        QVERIFY2(got[3].startsWith("[" + ext + "] ffmpeg fallback failed: ffmpeg exited with code 1: "), qPrintable(got[3]));
+    }
+
+    void eachFallbackAfterTheOneBefore()
+    {
+        // The reader's first frame, when no frame lies near the start.
+        {
+            LogCapture log;
+            const QImage image = MediaInfoLoader::loadThumbnail(f("cut.ts"), ClipFileType::video);
+            QVERIFY(!image.isNull());
+            QCOMPARE(log.lines().size(), 4);
+            QVERIFY(log.lines()[1].startsWith("Thumbnail failed at 0.0s for cut.ts: Error Domain="));
+            QCOMPARE(log.lines().mid(2), (QStringList{"[TS] All AVFoundation timestamps failed, trying fallback chain",
+                                                      "[TS] AVAssetReader fallback succeeded" + dash + "cut.ts"}));
+        }
+        // The desktop thumbnailer, kept no larger than 640x360.
+        {
+            useThumbnailer("cp '" + tree->path("wide.png").toUtf8() + "' \"$last\"");
+            LogCapture log;
+            const QImage image = MediaInfoLoader::loadThumbnail(f("junk.braw"), ClipFileType::video);
+            QCOMPARE(image.size(), QSize(640, 360));
+            QCOMPARE(log.lines().size(), 3);
+            QCOMPARE(log.lines()[2], "[BRAW] QuickLook fallback succeeded" + dash + "junk.braw");
+        }
+        // A thumbnailer that fails, then ffmpeg (a stand-in that writes a JPEG).
+        {
+            useThumbnailer("echo 'no idea' >&2; exit 1");
+            const QString ffmpeg = tree->write("bin/ffmpeg", "#!/bin/sh\nfor last; do :; done\ncp '"
+                                                                 + f("big.jpg").toUtf8() + "' \"$last\"\n");
+            QFile::setPermissions(ffmpeg, QFile::permissions(ffmpeg) | QFileDevice::ExeOwner);
+            FFmpegThumbnailGenerator::setToolOverride({{}, ffmpeg, 0});
+            LogCapture log;
+            const QImage image = MediaInfoLoader::loadThumbnail(f("junk.braw"), ClipFileType::video);
+            QCOMPARE(log.lines().size(), 4);
+            QCOMPARE(log.lines()[2],
+                     "[BRAW] QuickLook fallback failed: QuickLook failed: fake.thumbnailer exited with code 1: no idea");
+            QCOMPARE(log.lines()[3], "[BRAW] ffmpeg fallback succeeded" + dash + "junk.braw");
+            // ffmpeg's 4000x3000 frame is kept at 480x360.
+            QCOMPARE(image.size(), QSize(480, 360));
+        }
+    }
+
+    void generatorErrorTexts()
+    {
+        using R = AVAssetReaderThumbnailGenerator::ReaderError;
+        QCOMPARE(R(R::readerSetupFailed).errorDescription(), "AVAssetReader setup failed: unknown");
+        QCOMPARE(R(R::readerSetupFailed, ErrorValue{"d", 2, "broken"}).errorDescription(), "AVAssetReader setup failed: broken");
+        QCOMPARE(R(R::noSampleBuffer).errorDescription(), "No sample buffer returned from reader");
+        QCOMPARE(R(R::imageConversionFailed).errorDescription(), "Could not convert sample buffer to image");
+        using Q = QuickLookThumbnailGenerator::QuickLookError;
+        QCOMPARE(Q(Q::generationFailed).errorDescription(), "QuickLook failed: unknown");
+        QCOMPARE(Q(Q::noThumbnailReturned).errorDescription(), "QuickLook returned no thumbnail");
+
+        // The reader's frame is the first one as stored: not turned, not enlarged.
+        R error;
+        const QImage frame = AVAssetReaderThumbnailGenerator::generateThumbnail(f("turned.mp4"), &error);
+        QCOMPARE(frame.size(), QSize(320, 180));
+        QVERIFY(near(frame.pixelColor(80, 45), Qt::red));
+        QVERIFY(AVAssetReaderThumbnailGenerator::generateThumbnail(f("tone.wav"), &error).isNull());
+        QCOMPARE(error.kind, R::noVideoTrack);
+    }
+
+    // The picture centred on a 640x360 canvas of grey 0.08, with grey bands on two sides.
+    void stillsAreLetterboxed()
+    {
+        const QImage big = MediaInfoLoader::loadThumbnail(f("big.jpg"), ClipFileType::image);
+        QCOMPARE(big.size(), QSize(640, 360));
+        QCOMPARE(big.deviceIndependentSize(), QSizeF(320, 180));
+        // 4000x3000 becomes 640x480, drawn at 480x360 from x = 80.
+        QVERIFY(near(big.pixelColor(78, 180), ground, 3));
+        QVERIFY(near(big.pixelColor(82, 180), Qt::red));
+        QVERIFY(near(big.pixelColor(557, 180), Qt::red));
+        QVERIFY(near(big.pixelColor(562, 180), ground, 3));
+
+        // Orientation 6: 400x200 stored, shown 200x400 with red on top; drawn 180x360 from x = 230.
+        const QImage portrait = MediaInfoLoader::loadThumbnail(f("portrait.jpg"), ClipFileType::image);
+        QCOMPARE(portrait.size(), QSize(640, 360));
+        QVERIFY(near(portrait.pixelColor(227, 180), ground, 3));
+        QVERIFY(near(portrait.pixelColor(320, 60), Qt::red));
+        QVERIFY(near(portrait.pixelColor(320, 300), Qt::blue));
+        QVERIFY(near(portrait.pixelColor(413, 180), ground, 3));
+    }
+
+    void heicIsLetterboxedUpright()
+    {
+        const QString heic = writeHeic(f("IMG_0001.HEIC"), twoHalves(400, 200), heif_orientation_rotate_90_cw);
+        if (heic.isEmpty())
+            QSKIP("libheif has no HEVC encoder here: no HEIC fixture can be made");
+        const QImage image = MediaInfoLoader::loadThumbnail(heic, ClipFileType::image);
+        QCOMPARE(image.size(), QSize(640, 360));
+        QVERIFY(near(image.pixelColor(200, 180), ground, 3));
+        QVERIFY(near(image.pixelColor(320, 60), Qt::red, 40));
+        QVERIFY(near(image.pixelColor(320, 300), Qt::blue, 40));
+    }
+
+    void rawIsLetterboxed()
+    {
+        QSKIP("libraw reads camera raws but cannot write one: no raw fixture can be made here");
+    }
+
+    void audioGetsItsWaveform()
+    {
+        const QImage image = MediaInfoLoader::loadThumbnail(f("tone.wav"), ClipFileType::audio);
+        QCOMPARE(image.size(), QSize(640, 360));
+        QCOMPARE(image.deviceIndependentSize(), QSizeF(320, 180));
+    }
+
+    void nothingForWhatCannotBeRead()
+    {
+        LogCapture log;
+        QVERIFY(MediaInfoLoader::loadThumbnail(f("junk.braw"), ClipFileType::image).isNull());
+        QVERIFY(MediaInfoLoader::loadThumbnail(f("junk.braw"), ClipFileType::audio).isNull());
+        QVERIFY(log.lines().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestThumbnailPipeline)
+#include "tst_ThumbnailPipeline.moc"
