@@ -5,7 +5,9 @@
 #include "EmptyDropHintView.h"
 #include "LoadingStateView.h"
 #include "OpenPanel.h"
+#include "QtStoreDialogs.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -32,8 +34,10 @@ ContentView::ContentView(QWidget *parent)
     : QWidget(parent),
       m_store(new ClipStore(this)),
       m_openPanelRunner(&OpenPanel::choose),
-      m_alertRunner(&WindowAlert::runModal)
+      m_alertRunner(&WindowAlert::runModal),
+      m_storeDialogs(std::make_unique<QtStoreDialogs>(this))
 {
+    m_store->setDialogs(m_storeDialogs.get());
     setWindowTitle(QStringLiteral("Plivondo"));
     setMinimumSize(minimumWidth, minimumHeight);
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -49,7 +53,17 @@ ContentView::ContentView(QWidget *parent)
     refresh();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    // The store outlives nothing of the window; it must not ask dialogs that are gone.
+    m_store->setDialogs(nullptr);
+}
+
+void ContentView::closeEvent(QCloseEvent *event)
+{
+    m_store->writeAllRemainingReports();
+    QWidget::closeEvent(event);
+}
 
 // --- state: every change redraws ---
 

@@ -13,9 +13,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ClipStore;
+class StoreDialogs;
 class DropPanel;
 class EmptyDropHintView;
 class LoadingStateView;
@@ -168,6 +170,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The window is the last chance to leave a record of renames that already happened.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildLayout();
@@ -225,6 +229,7 @@ private:
     bool m_alertShowing = false;
     OpenPanelRunner m_openPanelRunner;
     WindowAlert::Runner m_alertRunner;
+    std::unique_ptr<StoreDialogs> m_storeDialogs;
 
     QWidget *m_mainColumn = nullptr;
     QWidget *m_headerBar = nullptr;
