@@ -5,7 +5,6 @@
 #include "RegularFile.h"
 
 #include <QList>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -28,16 +27,6 @@ quint16 readUInt16LE(const QByteArray &data, qsizetype offset)
         return 0;
     const auto *p = reinterpret_cast<const uchar *>(data.constData() + offset);
     return quint16(p[0] | (p[1] << 8));
-}
-
-// Strict UTF-8: an iXML body with a broken sequence is not read at all.
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -141,7 +130,7 @@ std::optional<BWFInfo> readBWFInfo(const QString &path)
         } else if (id == QLatin1String("iXML")) {
             const QByteArray data = file.readAt(body, qMin<qint64>(size, iXMLCap));
             if (!data.isEmpty()) {
-                if (const std::optional<QString> xml = strictUtf8(data))
+                if (const std::optional<QString> xml = MediaText::strictUtf8(data))
                     info.timecodeRate = parseTimecodeRate(extractXMLTagValue(QStringLiteral("TIMECODE_RATE"), *xml));
             }
         } else if (id == QLatin1String("data") && isRF64 && size == 0xFFFFFFFFu) {

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QStringDecoder>
 #include <QUuid>
 
 #include <optional>
@@ -40,15 +39,6 @@ int timeoutMs()
 {
     const int t = currentOverride().timeoutMs;
     return t > 0 ? t : FFmpegThumbnailGenerator::toolTimeoutMs;
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 bool isNewline(QChar c)
@@ -90,7 +80,7 @@ QString durationFrom(const QString &piece)
 // The last five non-empty lines of the tool's error output.
 QString lastErrorLines(const QByteArray &standardError)
 {
-    const std::optional<QString> text = strictUtf8(standardError);
+    const std::optional<QString> text = MediaText::strictUtf8(standardError);
     if (!text)
         return QStringLiteral("unknown error");
     const QStringList lines = text->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -136,7 +126,7 @@ void FFmpegThumbnailGenerator::setToolOverride(const ToolOverride &override)
 
 QString FFmpegThumbnailGenerator::parseResolution(const QByteArray &output)
 {
-    const QString text = strictUtf8(output).value_or(QString()).trimmed();
+    const QString text = MediaText::strictUtf8(output).value_or(QString()).trimmed();
     const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (pieces.size() != 2)
         return {};
@@ -148,7 +138,7 @@ QString FFmpegThumbnailGenerator::parseResolution(const QByteArray &output)
 
 VideoInfo FFmpegThumbnailGenerator::parseVideoInfo(const QByteArray &output)
 {
-    const QString text = strictUtf8(output).value_or(QString());
+    const QString text = MediaText::strictUtf8(output).value_or(QString());
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <charconv>
@@ -94,4 +95,13 @@ std::optional<double> MediaText::number(QStringView text)
     if (result.ec != std::errc() || result.ptr != end)
         return std::nullopt;
     return value;
+}
+
+std::optional<QString> MediaText::strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -27,6 +28,8 @@ public:
     // The whole text read as a decimal floating-point number (no blanks around it);
     // nullopt when any of it is not part of the number.
     static std::optional<double> number(QStringView text);
+    // The bytes as UTF-8 text; nullopt when any sequence is not valid UTF-8.
+    static std::optional<QString> strictUtf8(const QByteArray &bytes);
     // The whole part of a finite value when it fits a 64-bit integer, else nullopt.
     static std::optional<qint64> wholePart(double value);
 };
