@@ -5,11 +5,16 @@
 #include "RegularFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <QXmlStreamReader>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +128,46 @@ private:
     }
 };
 
+// The names in a folder, in name order. A listing is reused while the folder's modification
+// time stays the same and for a few seconds at most, so that importing a folder of thousands
+// of clips without sidecars reads it a few times instead of once per clip.
+QStringList folderListing(const QString &folder)
+{
+    struct Listing
+    {
+        qint64 modifiedNs = 0;
+        qint64 takenMs = 0;
+        QStringList names;
+    };
+    static QMutex mutex;
+    static QHash<QString, Listing> listings;
+    static QElapsedTimer clock;
+    constexpr qint64 freshMs = 3000;
+
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return {};
+    const qint64 modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    {
+        QMutexLocker lock(&mutex);
+        if (!clock.isValid())
+            clock.start();
+        const auto found = listings.constFind(folder);
+        if (found != listings.constEnd() && found->modifiedNs == modifiedNs && clock.elapsed() - found->takenMs < freshMs)
+            return found->names;
+    }
+    Listing listing;
+    listing.modifiedNs = modifiedNs;
+    listing.names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                           QDir::Name);
+    QMutexLocker lock(&mutex);
+    listing.takenMs = clock.elapsed();
+    if (listings.size() > 64)
+        listings.clear();
+    listings.insert(folder, listing);
+    return listing.names;
+}
+
 // The path of a file named `name` in folder: that exact name first, else the first entry
 // (in name order) that differs from it only in case.
 QString matchInFolder(const QString &folder, const QString &name, std::optional<QStringList> &listing)
@@ -131,8 +176,7 @@ QString matchInFolder(const QString &folder, const QString &name, std::optional<
     if (QFileInfo::exists(exact))
         return exact;
     if (!listing)
-        listing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                         QDir::Name);
+        listing = folderListing(folder);
     for (const QString &entry : *listing)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return folder + QLatin1Char('/') + entry;
