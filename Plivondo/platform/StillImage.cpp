@@ -106,17 +106,8 @@ QImage qtDecode(const QString &path, const QSize &box)
 
 // ---- camera raws ----
 
-// The library is linked in its single-threaded build, which keeps decoder state in statics;
-// one file at a time is the price of not corrupting it.
-std::mutex &rawMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 QSize rawPixelSize(const QString &path)
 {
-    std::lock_guard lock(rawMutex());
     auto raw = std::make_unique<LibRaw>();
     if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
         return {};
@@ -156,7 +147,6 @@ QImage imageFromProcessed(const libraw_processed_image_t *processed)
 
 QImage rawDecode(const QString &path, const QSize &box)
 {
-    std::lock_guard lock(rawMutex());
     auto raw = std::make_unique<LibRaw>();
     raw->imgdata.params.half_size = 1;
     raw->imgdata.params.use_camera_wb = 1;
