@@ -184,6 +184,26 @@ struct FrameGrabber::Impl
         }
     }
 
+    // On a fresh file whose track opens with a key frame at its start: that frame, decoded
+    // alone (the usual case for camera and phone files, and the cheapest frame to get).
+    // Null when the file does not open that way; decoding then simply goes on.
+    FramePtr openingFrame()
+    {
+        if (!atStart)
+            return nullptr;
+        bool alone = false;
+        const int fed = input.feedOpeningKeyFrame(&alone);
+        if (!alone)
+            return nullptr; // the packet went to the decoder as usual: still reading from the start
+        atStart = false;
+        FramePtr frame(av_frame_alloc());
+        if (fed >= 0 && frame && avcodec_receive_frame(input.decoder(), frame.get()) == 0)
+            return frame;
+        // The decoder is drained: start over the ordinary way (a failed open shows in openFailure).
+        rewind();
+        return nullptr;
+    }
+
     // Decodes forward from where the file stands to the frame nearest the target (in stream
     // ticks) within reach of it.
     Search search(double target, double reach)
@@ -292,10 +312,18 @@ FrameGrabber::Result FrameGrabber::frameAt(double seconds, double tolerance, QSi
     const double target = double(start) + seconds / tick; // in stream ticks
     const double reach = tolerance / tick;
 
+    if (seconds == 0.0) {
+        if (FramePtr opening = d->openingFrame())
+            return d->convert(opening.get(), box, true);
+        if (!d->openFailure.ok())
+            return d->openFailure;
+    }
+
     // Seeks land on a key frame at or before the target in most containers, but some (MPEG-TS
     // among them) land near it and the decoder then waits for the next key frame, past the
     // target. Then seek further back, and in the end read from the start.
     static constexpr double leadSeconds[] = {0.0, 1.0, 5.0};
+
     Search found;
     for (int attempt = 0;; ++attempt) {
         bool sought = false;
@@ -326,8 +354,12 @@ FrameGrabber::Result FrameGrabber::firstFrame(QSize box)
 {
     if (!d->ensureOpen() || !d->rewind())
         return d->openFailure;
+    FramePtr frame = d->openingFrame();
+    if (!d->openFailure.ok())
+        return d->openFailure;
     int error = 0;
-    FramePtr frame = d->nextFrame(&error);
+    if (!frame)
+        frame = d->nextFrame(&error);
     if (!frame) {
         if (error == AVERROR_EOF)
             return failed(Failure::noFrame, error, QStringLiteral("The video track holds no frame"));

@@ -168,6 +168,18 @@ bool LibavInput::seekBackTo(long long stamp)
 
 int LibavInput::feedDecoder()
 {
+    bool alone = false;
+    return feed(false, &alone);
+}
+
+int LibavInput::feedOpeningKeyFrame(bool *alone)
+{
+    return feed(true, alone);
+}
+
+int LibavInput::feed(bool opening, bool *alone)
+{
+    *alone = false;
     if (m_flushed)
         return AVERROR_EOF;
     AVPacket *packet = av_packet_alloc();
@@ -190,11 +202,19 @@ int LibavInput::feedDecoder()
             av_packet_unref(packet);
             continue;
         }
+        *alone = opening && (packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE
+                 && packet->pts == streamStart();
         const int sent = avcodec_send_packet(m_decoder, packet);
         av_packet_unref(packet);
-        if (sent == AVERROR_INVALIDDATA)
+        if (sent == AVERROR_INVALIDDATA) {
+            opening = false; // what decodes after a damaged packet is no longer the opening frame
             continue; // one damaged packet; the next key frame may still decode
+        }
         result = sent;
+        if (result >= 0 && *alone) {
+            m_flushed = true;
+            result = avcodec_send_packet(m_decoder, nullptr);
+        }
         break;
     }
     av_packet_free(&packet);

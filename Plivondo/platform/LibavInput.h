@@ -50,11 +50,17 @@ public:
     // Reads the next packet of the chosen track and sends it to the decoder (at the end of
     // the file: the flush that drains it). Returns 0, AVERROR_EOF once drained, or an error.
     int feedDecoder();
+    // Like feedDecoder, but when the next packet is a key frame that shows at the very start of
+    // the track, the end of the stream is sent right behind it (*alone is then true): a
+    // reordering decoder hands that frame over at once instead of after the next few. The
+    // decoder is then drained; reading on needs a seek or a new open.
+    int feedOpeningKeyFrame(bool *alone);
 
     static QString errorText(int code);
 
 private:
     static int interrupted(void *opaque);
+    int feed(bool opening, bool *alone);
 
     AVFormatContext *m_format = nullptr;
     AVCodecContext *m_decoder = nullptr;
