@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -112,6 +113,27 @@ private slots:
         const QImage image = ClipStore::inspectFile(f("tc.mov"), ClipFileType::video, true).thumbnail;
         QCOMPARE(image.size(), QSize(320, 180));
         QCOMPARE(log.lines(), QStringList{"[MOV] isReadable: true \u2014 tc.mov"});
+    }
+
+    // The import inspects files side by side: the same files at once on many threads give
+    // what they give one at a time.
+    void inspectionIsReentrant()
+    {
+        QStringList files;
+        for (int round = 0; round < 4; ++round)
+            for (const auto &entry : expected())
+                files << f(entry.first);
+        QThreadPool pool;
+        pool.setMaxThreadCount(8);
+        const QList<ClipStore::Inspection> results = QtConcurrent::blockingMapped(&pool, files, [](const QString &file) {
+            return ClipStore::inspectFile(file, ClipFileType::classify(file), true);
+        });
+        for (int i = 0; i < files.size(); ++i) {
+            const auto &want = expected()[i % expected().size()];
+            QCOMPARE(texts(results[i]), want.second);
+            QVERIFY2(!results[i].thumbnail.isNull(), qPrintable(want.first));
+            QCOMPARE(results[i].thumbnail, results[i % expected().size()].thumbnail);
+        }
     }
 
     void importOfAMixedFolder()
