@@ -138,6 +138,23 @@ public:
     void moveClips(const QSet<QUuid> &ids, const QString &folder);
     void undoLastMove();
 
+    // What one file's move did: where the file went and which sidecar files went with it (by the
+    // paths they had before), or why the file itself stayed where it was.
+    struct MoveOutcome
+    {
+        QString newPath;
+        QStringList movedSidecars;
+        std::optional<ErrorValue> error;
+    };
+    // Moves file into folder, then the sidecar files lying beside it. Any thread; touches no
+    // store state. Never replaces anything: an occupied sidecar name is skipped.
+    static MoveOutcome moveFileWithSidecars(const QString &file, const QString &folder);
+    // The same with the sidecars given by their current paths, in place of a search.
+    static MoveOutcome moveFileWithSidecars(const QString &file, const QString &folder,
+                                            const QStringList &sidecars);
+    // The sidecar files beside file: same base name, not followed by a digit, a sidecar extension.
+    static QStringList sidecarsOf(const QString &file);
+
 signals:
     // A published field changed.
     void changed();
@@ -222,4 +239,18 @@ private:
     bool m_writeEveryFolderNext = false;
 
     // --- move state ---
+    struct MoveRun;
+    void runNextMove(const std::shared_ptr<MoveRun> &run);
+    void finishMoveRun(const MoveRun &run);
+    qsizetype indexOfClip(const QUuid &id) const;
+
+    // --- tag removal state ---
+    struct TagRemovalRun;
+    void runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run);
+    // Puts the record of a clip whose file now has newName in place of the old one; false when
+    // the clip has left the list meanwhile.
+    bool replaceRenamedClip(const ClipFile &old, const QString &newPath, const QString &newName);
+
+    // Tests seed the store's state directly (tests/support/ClipStoreTestAccess.h).
+    friend struct ClipStoreTestAccess;
 };

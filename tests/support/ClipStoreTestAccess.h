@@ -30,6 +30,17 @@ struct ClipStoreTestAccess
     {
         store.m_folderRenameRows[folder].append(rows);
     }
+    // Puts clip in place of the listed record with its id (to give it media facts, say).
+    static void replace(ClipStore &store, const ClipFile &clip)
+    {
+        for (ClipFile &existing : store.m_clips)
+            if (existing.id == clip.id)
+                existing = clip;
+    }
+    static void setThumbnail(ClipStore &store, const QUuid &id, const QImage &image)
+    {
+        store.m_thumbnails.insert(id, image);
+    }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {
         store.m_folderPendingCounts.insert(folder, count);

@@ -1,0 +1,309 @@
+#include "ClipStore.h"
+#include "FileName.h"
+
+#include "support/ScriptedStoreDialogs.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Everything in a folder, hidden entries included, in name order.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    return TempTree::read(path);
+}
+
+} // namespace
+
+class TestMove : public QObject
+{
+    Q_OBJECT
+
+private:
+    ClipStore *m_store = nullptr;
+    ScriptedStoreDialogs *m_dialogs = nullptr;
+
+    bool import(const QStringList &paths)
+    {
+        QSignalSpy finished(m_store, &ClipStore::loadFinished);
+        m_store->importURLs(paths, false);
+        return finished.wait(20000);
+    }
+
+    const ClipFile *clipNamed(const QString &name) const
+    {
+        for (const ClipFile &clip : m_store->clips())
+            if (FileName::lastComponent(clip.url) == name)
+                return &clip;
+        return nullptr;
+    }
+
+    QSet<QUuid> idsOf(const QStringList &names) const
+    {
+        QSet<QUuid> ids;
+        for (const QString &name : names)
+            if (const ClipFile *clip = clipNamed(name))
+                ids.insert(clip->id);
+        return ids;
+    }
+
+    bool waitUntilIdle() { return QTest::qWaitFor([&] { return !m_store->isProcessing(); }, 20000); }
+
+private slots:
+    void init()
+    {
+        m_store = new ClipStore;
+        m_dialogs = new ScriptedStoreDialogs;
+        m_store->setDialogs(m_dialogs);
+    }
+
+    void cleanup()
+    {
+        delete m_store;
+        delete m_dialogs;
+    }
+
+    void movesTheClipWithExactlyItsSidecars()
+    {
+        TempTree tree;
+        const QString clipPath = tree.write("Day1/A001.mov", "clip bytes");
+        const QStringList companions = {"A001.xml", "A001.XMP", "A001M01.xml", "A001.srt", "A001_meta.LRF"};
+        const QStringList strangers = {"A0011.xml", "A001_take2.mov", "a001.xml", "A001.wav", "A001"};
+        for (const QString &name : companions + strangers)
+            tree.write("Day1/" + name, name.toUtf8());
+        const QString day2 = tree.mkdir("Day2");
+        QVERIFY(import({clipPath}));
+        const ClipFile before = *clipNamed("A001.mov");
+
+        m_store->moveClips({before.id}, day2);
+        QCOMPARE(m_store->processingLabel(), QStringLiteral("Moving 1 file to Day2..."));
+        QVERIFY(m_store->isProcessing());
+        QVERIFY(waitUntilIdle());
+
+        QStringList expectedThere = companions + QStringList{"A001.mov"};
+        expectedThere.sort();
+        QCOMPARE(entriesOf(day2), expectedThere);
+        for (const QString &name : companions)
+            QCOMPARE(bytesOf(day2 + "/" + name), name.toUtf8());
+        QCOMPARE(bytesOf(day2 + "/A001.mov"), QByteArray("clip bytes"));
+        QStringList expectedLeft = strangers;
+        expectedLeft.sort();
+        QCOMPARE(entriesOf(tree.path("Day1")), expectedLeft);
+
+        // The clip keeps its identity, tags and display folder; only where it lives changes.
+        const ClipFile &after = m_store->clips().at(0);
+        QCOMPARE(after.id, before.id);
+        QCOMPARE(after.url, day2 + "/A001.mov");
+        QCOMPARE(after.sourceFolder, day2);
+        QCOMPARE(after.displayFolder, before.displayFolder);
+        QCOMPARE(m_store->processingLabel(), QString());
+        QVERIFY(m_dialogs->alerts.isEmpty());
+
+        QCOMPARE(m_store->moveUndoStack().size(), 1);
+        const ClipStore::MoveBatch &batch = m_store->moveUndoStack().at(0);
+        QCOMPARE(batch.toFolder, day2);
+        QCOMPARE(batch.records.size(), 1);
+        QCOMPARE(batch.records.at(0).clipID, before.id);
+        QCOMPARE(batch.records.at(0).fromFolder, tree.path("Day1"));
+        QStringList recorded = batch.records.at(0).sidecars;
+        recorded.sort();
+        QStringList expectedRecorded;
+        for (const QString &name : companions)
+            expectedRecorded.append(tree.path("Day1/" + name));
+        expectedRecorded.sort();
+        QCOMPARE(recorded, expectedRecorded);
+    }
+
+    void droppingOnItsOwnFolderDoesNothing()
+    {
+        TempTree tree;
+        const QString clipPath = tree.write("Day1/A001.mov", "x");
+        QVERIFY(import({clipPath}));
+        m_store->moveClips(idsOf({"A001.mov"}), tree.path("Day1") + "/../Day1/");
+        QVERIFY(!m_store->isProcessing());
+        QCOMPARE(m_store->processingLabel(), QString());
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+        QCOMPARE(entriesOf(tree.path("Day1")), QStringList{"A001.mov"});
+    }
+
+    void occupiedDestinationTouchesNothingAndSaysSo()
+    {
+        TempTree tree;
+        const QString a001 = tree.write("Day1/A001.mov", "a001");
+        const QString a002 = tree.write("Day1/A002.mov", "a002 here");
+        tree.write("Day1/A002.xml", "a002 sidecar");
+        const QString occupant = tree.write("Day2/A002.mov", "already in Day2");
+        const QString day2 = tree.path("Day2");
+        QVERIFY(import({a001, a002}));
+
+        m_store->moveClips(idsOf({"A001.mov", "A002.mov"}), day2);
+        QCOMPARE(m_store->processingLabel(), QStringLiteral("Moving 2 files to Day2..."));
+        QVERIFY(waitUntilIdle());
+
+        QCOMPARE(m_dialogs->alerts.size(), 1);
+        QCOMPARE(m_dialogs->alerts.at(0).message, QStringLiteral("Some files couldn't be moved"));
+        QCOMPARE(m_dialogs->alerts.at(0).informativeText,
+                 QStringLiteral("A002.mov: a file with that name is already in Day2"));
+        QCOMPARE(bytesOf(occupant), QByteArray("already in Day2"));
+        QCOMPARE(bytesOf(a002), QByteArray("a002 here"));
+        QCOMPARE(entriesOf(tree.path("Day1")), (QStringList{"A002.mov", "A002.xml"}));
+        QCOMPARE(clipNamed("A002.mov")->url, a002);
+        QCOMPARE(bytesOf(day2 + "/A001.mov"), QByteArray("a001"));
+        QCOMPARE(m_store->moveUndoStack().size(), 1);
+        QCOMPARE(m_store->moveUndoStack().at(0).records.size(), 1);
+
+        // A run in which every file fails leaves no batch behind.
+        m_store->moveClips(idsOf({"A002.mov"}), day2);
+        QVERIFY(waitUntilIdle());
+        QCOMPARE(m_dialogs->alerts.size(), 2);
+        QCOMPARE(m_store->moveUndoStack().size(), 1);
+        QCOMPARE(bytesOf(occupant), QByteArray("already in Day2"));
+    }
+
+    void undoBringsBackExactlyWhatMoved()
+    {
+        TempTree tree;
+        const QString clipPath = tree.write("Day1/A001.mov", "clip");
+        tree.write("Day1/A001.xml", "its xml");
+        // Already in the destination before the move: it belongs there and must stay.
+        tree.write("Day2/A001.thm", "Day2's own");
+        const QString day1 = tree.path("Day1");
+        const QString day2 = tree.path("Day2");
+        QVERIFY(import({clipPath}));
+        const QUuid id = clipNamed("A001.mov")->id;
+
+        m_store->moveClips({id}, day2);
+        QVERIFY(waitUntilIdle());
+        QCOMPARE(entriesOf(day2), (QStringList{"A001.mov", "A001.thm", "A001.xml"}));
+
+        m_store->undoLastMove();
+        QCOMPARE(m_store->processingLabel(), QStringLiteral("Undoing move..."));
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+        QVERIFY(waitUntilIdle());
+
+        QCOMPARE(entriesOf(day1), (QStringList{"A001.mov", "A001.xml"}));
+        QCOMPARE(entriesOf(day2), QStringList{"A001.thm"});
+        QCOMPARE(bytesOf(day1 + "/A001.xml"), QByteArray("its xml"));
+        QCOMPARE(bytesOf(day2 + "/A001.thm"), QByteArray("Day2's own"));
+        QCOMPARE(m_store->clips().at(0).url, clipPath);
+        QCOMPARE(m_store->clips().at(0).sourceFolder, day1);
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+        QCOMPARE(m_store->processingLabel(), QString());
+        QVERIFY(m_dialogs->alerts.isEmpty());
+
+        // Nothing left to undo: no flag, no label.
+        m_store->undoLastMove();
+        QVERIFY(!m_store->isProcessing());
+        QCOMPARE(m_store->processingLabel(), QString());
+    }
+
+    void undoThatFindsTheNameTakenSaysSo()
+    {
+        TempTree tree;
+        const QString a001 = tree.write("Day1/A001.mov", "a001");
+        const QString a002 = tree.write("Day1/A002.mov", "a002");
+        const QString day2 = tree.path("Day2");
+        tree.mkdir("Day2");
+        QVERIFY(import({a001, a002}));
+        m_store->moveClips(idsOf({"A001.mov", "A002.mov"}), day2);
+        QVERIFY(waitUntilIdle());
+
+        tree.write("Day1/A001.mov", "a newcomer");
+        m_store->undoLastMove();
+        QVERIFY(waitUntilIdle());
+
+        QCOMPARE(m_dialogs->alerts.size(), 1);
+        QCOMPARE(m_dialogs->alerts.at(0).message, QStringLiteral("Some files couldn't be moved back"));
+        QCOMPARE(m_dialogs->alerts.at(0).informativeText,
+                 QStringLiteral("A001.mov: a file with that name is already in Day1"));
+        QCOMPARE(bytesOf(a001), QByteArray("a newcomer"));
+        QCOMPARE(bytesOf(day2 + "/A001.mov"), QByteArray("a001"));
+        QCOMPARE(bytesOf(a002), QByteArray("a002"));
+        QCOMPARE(clipNamed("A002.mov")->url, a002);
+        // The batch is gone even though one of its files stayed.
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+    }
+
+    void closingTheStoreMidMoveLosesNothing()
+    {
+        TempTree tree;
+        const QString clipPath = tree.write("Day1/A001.mov", "clip");
+        const QString day2 = tree.mkdir("Day2");
+        QVERIFY(import({clipPath}));
+        m_store->moveClips(idsOf({"A001.mov"}), day2);
+        delete m_store;
+        m_store = nullptr;
+        // The file that was under way arrives whole; nothing calls back into the closed store.
+        QTRY_VERIFY(QFileInfo::exists(day2 + "/A001.mov"));
+        QCOMPARE(bytesOf(day2 + "/A001.mov"), QByteArray("clip"));
+        QVERIFY(!QFileInfo::exists(clipPath));
+        QTest::qWait(50);
+    }
+
+    void moveAcrossFilesystemsKeepsBytesAndTime()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            QSKIP("/dev/shm is not available for a second filesystem");
+        QTemporaryDir shm(QStringLiteral("/dev/shm/plivondo-move-XXXXXX"));
+        QVERIFY(shm.isValid());
+        TempTree tree;
+        if (QStorageInfo(shm.path()).device() == QStorageInfo(tree.root()).device())
+            QSKIP("/dev/shm and the temporary folder are on the same filesystem");
+
+        const QString from = FileName::folderKey(shm.path());
+        QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131) % 251);
+        const QString clipPath = from + "/A001.mov";
+        const QString xmlPath = from + "/A001.xml";
+        {
+            QFile clip(clipPath);
+            QVERIFY(clip.open(QIODevice::WriteOnly));
+            clip.write(bytes);
+            QFile xml(xmlPath);
+            QVERIFY(xml.open(QIODevice::WriteOnly));
+            xml.write("<xml/>");
+        }
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1500000000);
+        {
+            QFile clip(clipPath);
+            QVERIFY(clip.open(QIODevice::ReadWrite));
+            QVERIFY(clip.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(import({clipPath}));
+        const QString to = tree.mkdir("Card");
+
+        m_store->moveClips(idsOf({"A001.mov"}), to);
+        QVERIFY(waitUntilIdle());
+        QVERIFY(m_dialogs->alerts.isEmpty());
+        // No temporary copy is left behind in either place.
+        QCOMPARE(entriesOf(to), (QStringList{"A001.mov", "A001.xml"}));
+        QVERIFY(entriesOf(from).isEmpty());
+        QCOMPARE(bytesOf(to + "/A001.mov"), bytes);
+        QCOMPARE(bytesOf(to + "/A001.xml"), QByteArray("<xml/>"));
+        QCOMPARE(QFileInfo(to + "/A001.mov").lastModified(), stamp);
+
+        m_store->undoLastMove();
+        QVERIFY(waitUntilIdle());
+        QCOMPARE(entriesOf(from), (QStringList{"A001.mov", "A001.xml"}));
+        QVERIFY(entriesOf(to).isEmpty());
+        QCOMPARE(bytesOf(clipPath), bytes);
+        QCOMPARE(QFileInfo(clipPath).lastModified(), stamp);
+        QCOMPARE(m_store->clips().at(0).url, clipPath);
+    }
+};
+
+QTEST_MAIN(TestMove)
+#include "tst_Move.moc"

@@ -1,0 +1,317 @@
+#include "ClipStore.h"
+#include "FileName.h"
+
+#include "support/ClipStoreTestAccess.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedStoreDialogs.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The folder's files without the rename reports that strips may have written there.
+QStringList filesBesidesReports(const QString &folder)
+{
+    QStringList files = entriesOf(folder);
+    files.removeIf([](const QString &name) { return name.endsWith(QLatin1String(".csv")); });
+    return files;
+}
+
+bool sameFacts(const ClipFile &a, const ClipFile &b)
+{
+    return a.id == b.id && a.url == b.url && a.originalName == b.originalName && a.fileSize == b.fileSize
+        && a.sourceFolder == b.sourceFolder;
+}
+
+} // namespace
+
+class TestTagRemoval : public QObject
+{
+    Q_OBJECT
+
+private:
+    ClipStore *m_store = nullptr;
+    ScriptedStoreDialogs *m_dialogs = nullptr;
+
+    // Through the import where it takes the name, else seeded as the import would have made it.
+    ClipFile load(const QString &path)
+    {
+        const qsizetype before = m_store->clips().size();
+        if (ClipFileType::isSupported(path)) {
+            QSignalSpy finished(m_store, &ClipStore::loadFinished);
+            m_store->importURLs({path}, false);
+            if (!finished.wait(20000))
+                return {};
+        } else {
+            ClipStoreTestAccess::add(*m_store, path);
+        }
+        return m_store->clips().size() == before + 1 ? m_store->clips().last() : ClipFile();
+    }
+
+    std::optional<ClipFile> clipWithID(const QUuid &id) const
+    {
+        for (const ClipFile &clip : m_store->clips())
+            if (clip.id == id)
+                return clip;
+        return std::nullopt;
+    }
+
+    bool replaced(const ClipFile &clip) const { return !clipWithID(clip.id) && m_store->clips().size() > 0; }
+
+private slots:
+    void init()
+    {
+        m_store = new ClipStore;
+        m_dialogs = new ScriptedStoreDialogs;
+        m_store->setDialogs(m_dialogs);
+    }
+
+    void cleanup()
+    {
+        delete m_store;
+        delete m_dialogs;
+    }
+
+    void stripsNamesOnDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("newName");        // empty: the file is left alone
+        QTest::addColumn<QString>("failurePrefix");  // non-empty: a failure line is expected
+
+        QTest::newRow("prefix of P_A001_S") << "P_A001_S.mov" << "prefix" << "A001_S.mov" << "";
+        QTest::newRow("suffix of P_A001_S") << "P_A001_S.mov" << "suffix" << "P_A001.mov" << "";
+        QTest::newRow("restore P_A001_S") << "P_A001_S.mov" << "restore" << "A001.mov" << "";
+        QTest::newRow("restore A_B_C_D") << "A_B_C_D.mov" << "restore" << "B_C.mov" << "";
+        QTest::newRow("prefix of A_B_C_D") << "A_B_C_D.mov" << "prefix" << "B_C_D.mov" << "";
+        QTest::newRow("restore keeps dots in the base") << "P_A.B_S.mov" << "restore" << "A.B.mov" << "";
+        QTest::newRow("prefix without extension") << "P_A001" << "prefix" << "A001" << "";
+        QTest::newRow("restore without extension") << "P_A001_S" << "restore" << "A001" << "";
+        QTest::newRow("prefix of one part") << "A001.mov" << "prefix" << "" << "";
+        QTest::newRow("suffix of one part") << "A001.mov" << "suffix" << "" << "";
+        QTest::newRow("restore of one part") << "A001.mov" << "restore" << "" << "";
+        QTest::newRow("restore of two parts") << "P_A001.mov" << "restore" << "" << "";
+        QTest::newRow("prefix of two parts") << "P_A001.mov" << "prefix" << "A001.mov" << "";
+        QTest::newRow("suffix keeps an empty first part") << "_A001.mov" << "suffix" << ".mov" << "";
+        QTest::newRow("restore of empty middle") << "P__S.mov" << "restore" << ".mov" << "";
+        QTest::newRow("a new name of .. is refused") << "P_..." << "prefix" << "" << "Remove prefix failed for ";
+    }
+    void stripsNamesOnDisk()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, operation);
+        QFETCH(QString, newName);
+        QFETCH(QString, failurePrefix);
+
+        TempTree tree;
+        LogCapture log;
+        const QString path = tree.write("F/" + name, name.toUtf8());
+        const ClipFile clip = load(path);
+        QVERIFY(!clip.id.isNull());
+        // A later clip in another folder tells when a tag removal has gone past this one.
+        const ClipFile marker = load(tree.write("G/M_Z_T.mov", "marker"));
+        QVERIFY(!marker.id.isNull());
+
+        if (operation == "restore") {
+            m_store->restoreOriginalName(clip);
+            m_store->restoreOriginalName(marker);
+        } else if (operation == "prefix") {
+            m_store->removePrefix({clip.id, marker.id});
+        } else {
+            m_store->removeSuffix({clip.id, marker.id});
+        }
+        QTRY_VERIFY(replaced(marker));
+        // Restores run side by side: the marker being done says nothing about this clip.
+        if (!newName.isEmpty())
+            QTRY_VERIFY(!clipWithID(clip.id));
+        if (!failurePrefix.isEmpty())
+            QTRY_COMPARE(log.linesStartingWith(failurePrefix).size(), 1);
+        const int failureLines = int(log.linesStartingWith("Remove prefix failed for ").size()
+                                     + log.linesStartingWith("Remove suffix failed for ").size()
+                                     + log.linesStartingWith("Restore failed for ").size());
+        QCOMPARE(failureLines, failurePrefix.isEmpty() ? 0 : 1);
+
+        if (newName.isEmpty()) {
+            QCOMPARE(filesBesidesReports(tree.path("F")), QStringList{name});
+            QCOMPARE(TempTree::read(path), name.toUtf8());
+            const std::optional<ClipFile> kept = clipWithID(clip.id);
+            QVERIFY(kept);
+            QVERIFY(sameFacts(*kept, clip));
+            if (!failurePrefix.isEmpty()) {
+                QVERIFY2(log.linesStartingWith(failurePrefix).at(0).startsWith(
+                             failurePrefix + name + ": Error Domain=Plivondo Code=1 "),
+                         qPrintable(log.linesStartingWith(failurePrefix).at(0)));
+            }
+            return;
+        }
+
+        QCOMPARE(filesBesidesReports(tree.path("F")), QStringList{newName});
+        QCOMPARE(TempTree::read(tree.path("F/" + newName)), name.toUtf8());
+        QVERIFY(!clipWithID(clip.id));
+        const ClipFile &fresh = m_store->clips().at(0);
+        QVERIFY(!fresh.id.isNull());
+        QCOMPARE(fresh.url, tree.path("F/" + newName));
+        QCOMPARE(fresh.originalName, newName);
+        QCOMPARE(fresh.sourceFolder, clip.sourceFolder);
+        QCOMPARE(fresh.displayFolder, clip.displayFolder);
+        QCOMPARE(int(fresh.fileType), int(clip.fileType));
+        QCOMPARE(fresh.fileSize, qint64(0));
+    }
+
+    void replacementRecordAndReportRows()
+    {
+        TempTree tree;
+        const QString path = tree.write("F/P_Q_A001_S.mov", "bytes");
+        ClipFile clip = ClipStoreTestAccess::add(*m_store, path);
+        clip.resolution = "1920x1080";
+        clip.fps = "25";
+        clip.duration = "00:00:10";
+        clip.timecodeStart = "01:00:00:00";
+        clip.colorProfile = "Rec. 709";
+        clip.colorPrimaries = "ITU-R BT.709";
+        clip.cameraModel = "Cam";
+        clip.lensInfo = "35mm, f/2";
+        clip.fileSize = 5 * 1024 * 1024;
+        ClipStoreTestAccess::replace(*m_store, clip);
+        QImage thumbnail(8, 8, QImage::Format_RGB32);
+        thumbnail.fill(Qt::red);
+        ClipStoreTestAccess::setThumbnail(*m_store, clip.id, thumbnail);
+        const QString folder = tree.path("F");
+        ClipStoreTestAccess::setPendingCount(*m_store, folder, 3);
+        m_store->setSelectedIDs({clip.id});
+
+        m_store->removePrefix({clip.id});
+        QTRY_VERIFY(replaced(clip));
+        const ClipFile first = m_store->clips().at(0);
+        QCOMPARE(first.url, tree.path("F/Q_A001_S.mov"));
+        QVERIFY(first.resolution.isEmpty() && first.fps.isEmpty() && first.duration.isEmpty()
+                && first.timecodeStart.isEmpty() && first.colorProfile.isEmpty()
+                && first.colorPrimaries.isEmpty() && first.cameraModel.isEmpty() && first.lensInfo.isEmpty());
+        QVERIFY(first.prefix.isEmpty() && first.suffix.isEmpty());
+        // The picture follows the clip; the selection keeps the old id, which names nothing now.
+        QCOMPARE(m_store->thumbnails().value(first.id), thumbnail);
+        QVERIFY(!m_store->thumbnails().contains(clip.id));
+        QCOMPARE(m_store->selectedIDs(), QSet<QUuid>{clip.id});
+        QCOMPARE(m_store->folderPendingCounts().value(folder), 2);
+        RenameReportRow expected{"P_Q_A001_S.mov", "Q_A001_S.mov", "mov", "1920x1080", "25", "00:00:10",
+                                 "01:00:00:00", "Rec. 709", "ITU-R BT.709", "Cam", "35mm, f/2", "5.0 MB"};
+        QCOMPARE(m_store->folderRenameRows().value(folder).size(), 1);
+        QCOMPARE(m_store->folderRenameRows().value(folder).at(0), expected);
+
+        // The second strip reports what the fresh record knows: no facts, no size.
+        m_store->removeSuffix({first.id});
+        QTRY_VERIFY(replaced(first));
+        QCOMPARE(entriesOf(folder), QStringList{"Q_A001.mov"});
+        QCOMPARE(m_store->folderPendingCounts().value(folder), 1);
+        const RenameReportRow second{"Q_A001_S.mov", "Q_A001.mov", "mov", "", "", "", "", "", "", "", "", "--"};
+        QCOMPARE(m_store->folderRenameRows().value(folder).size(), 2);
+        QCOMPARE(m_store->folderRenameRows().value(folder).at(1), second);
+    }
+
+    void restoreWritesNoRowAndLeavesCountsAlone()
+    {
+        TempTree tree;
+        const ClipFile clip = load(tree.write("F/P_A001_S.mov", "x"));
+        QVERIFY(!clip.id.isNull());
+        const QString folder = tree.path("F");
+        const QMap<QString, int> pendingBefore = m_store->folderPendingCounts();
+        m_store->restoreOriginalName(clip);
+        QTRY_VERIFY(replaced(clip));
+        QCOMPARE(entriesOf(folder), QStringList{"A001.mov"});
+        QCOMPARE(m_store->folderPendingCounts(), pendingBefore);
+        QVERIFY(m_store->folderRenameRows().value(folder).isEmpty());
+        QVERIFY(entriesOf(folder).filter(".csv").isEmpty());
+    }
+
+    void collidingRestoresKeepBothFiles()
+    {
+        TempTree tree;
+        LogCapture log;
+        const ClipFile p = load(tree.write("F/P_A001_S.mov", "from P"));
+        const ClipFile q = load(tree.write("F/Q_A001_T.mov", "from Q"));
+        QVERIFY(!p.id.isNull() && !q.id.isNull());
+
+        m_store->restoreOriginalName(p);
+        m_store->restoreOriginalName(q);
+        QTRY_COMPARE(log.linesStartingWith("Restore failed for ").size(), 1);
+        QTRY_VERIFY(replaced(p) || replaced(q));
+
+        const bool pWon = replaced(p);
+        const ClipFile &loser = pWon ? q : p;
+        QCOMPARE(entriesOf(tree.path("F")), (QStringList{"A001.mov", FileName::lastComponent(loser.url)}));
+        QCOMPARE(TempTree::read(tree.path("F/A001.mov")), QByteArray(pWon ? "from P" : "from Q"));
+        QCOMPARE(TempTree::read(loser.url), QByteArray(pWon ? "from Q" : "from P"));
+        QVERIFY(clipWithID(loser.id));
+        QVERIFY(log.linesStartingWith("Restore failed for ").at(0).startsWith(
+            "Restore failed for " + FileName::lastComponent(loser.url) + ": Error Domain="));
+    }
+
+    void occupiedNameLeavesBothFilesAndTheBookkeeping()
+    {
+        TempTree tree;
+        LogCapture log;
+        tree.write("F/A001.mov", "already here");
+        const ClipFile clip = load(tree.write("F/P_A001.mov", "tagged"));
+        QVERIFY(!clip.id.isNull());
+        const QString folder = tree.path("F");
+        const QMap<QString, int> pendingBefore = m_store->folderPendingCounts();
+
+        m_store->removePrefix({clip.id});
+        QTRY_COMPARE(log.linesStartingWith("Remove prefix failed for ").size(), 1);
+        QVERIFY(log.linesStartingWith("Remove prefix failed for ").at(0).startsWith(
+            "Remove prefix failed for P_A001.mov: Error Domain="));
+        QTest::qWait(50);
+        QCOMPARE(TempTree::read(tree.path("F/A001.mov")), QByteArray("already here"));
+        QCOMPARE(TempTree::read(clip.url), QByteArray("tagged"));
+        QVERIFY(clipWithID(clip.id));
+        QVERIFY(m_store->folderRenameRows().value(folder).isEmpty());
+        QCOMPARE(m_store->folderPendingCounts(), pendingBefore);
+    }
+
+    void stripThatEmptiesTheFolderWritesItsReportAtOnce()
+    {
+        TempTree tree;
+        const ClipFile clip = load(tree.write("Day1/P_A001_S.mov", "x"));
+        QVERIFY(!clip.id.isNull());
+        const QString folder = tree.path("Day1");
+        QCOMPARE(m_store->folderPendingCounts().value(folder), 1);
+
+        m_store->removePrefix({clip.id});
+        QTRY_VERIFY(replaced(clip));
+        // The report is written in the same turn that files the last row: no timer in between.
+        const QStringList reports = entriesOf(folder).filter(QRegularExpression("^Day1_.*\\.csv$"));
+        QCOMPARE(reports.size(), 1);
+        const QByteArray csv = TempTree::read(folder + "/" + reports.at(0));
+        const QList<QByteArray> lines = csv.split('\n');
+        QCOMPARE(lines.size(), 3); // header, the row, and the empty text after the last "\n"
+        QVERIFY2(lines.at(1).startsWith("A001_S.mov,P_A001_S.mov,") && lines.at(1).endsWith(",mov"),
+                 lines.at(1).constData());
+        QVERIFY(!m_store->folderPendingCounts().contains(folder));
+        QVERIFY(m_store->folderRenameRows().value(folder).isEmpty());
+    }
+
+    void clipRemovedMeanwhileKeepsItsNewNameOnly()
+    {
+        TempTree tree;
+        const ClipFile clip = load(tree.write("F/P_A001_S.mov", "x"));
+        QVERIFY(!clip.id.isNull());
+        m_store->restoreOriginalName(clip);
+        m_store->removeClips({clip.id});
+        QTRY_COMPARE(entriesOf(tree.path("F")), QStringList{"A001.mov"});
+        QTest::qWait(50);
+        QVERIFY(m_store->clips().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTagRemoval)
+#include "tst_TagRemoval.moc"
