@@ -54,31 +54,33 @@ LogSubject subjectOf(const QString &path)
     return {FileName::extension(name).toLower(), name};
 }
 
+// Logs how one fallback step went; true when it gave a picture.
+bool logStep(const LogSubject &file, const QString &step, const QImage &image, const QString &failure)
+{
+    if (!image.isNull()) {
+        Log::line(file.tag() + QStringLiteral("] ") + step + QStringLiteral(" fallback succeeded") + emDash + file.name);
+        return true;
+    }
+    Log::line(file.tag() + QStringLiteral("] ") + step + QStringLiteral(" fallback failed: ") + failure);
+    return false;
+}
+
 QImage fallbackThumbnail(const QString &path, const LogSubject &file)
 {
     AVAssetReaderThumbnailGenerator::ReaderError readerError;
     QImage image = AVAssetReaderThumbnailGenerator::generateThumbnail(path, &readerError);
-    if (!image.isNull()) {
-        Log::line(file.tag() + QStringLiteral("] AVAssetReader fallback succeeded") + emDash + file.name);
+    if (logStep(file, QStringLiteral("AVAssetReader"), image, readerError.errorDescription()))
         return image;
-    }
-    Log::line(file.tag() + QStringLiteral("] AVAssetReader fallback failed: ") + readerError.errorDescription());
 
     QuickLookThumbnailGenerator::QuickLookError quickLookError;
     image = QuickLookThumbnailGenerator::generateThumbnail(path, &quickLookError);
-    if (!image.isNull()) {
-        Log::line(file.tag() + QStringLiteral("] QuickLook fallback succeeded") + emDash + file.name);
+    if (logStep(file, QStringLiteral("QuickLook"), image, quickLookError.errorDescription()))
         return image;
-    }
-    Log::line(file.tag() + QStringLiteral("] QuickLook fallback failed: ") + quickLookError.errorDescription());
 
     FFmpegThumbnailGenerator::FFmpegError ffmpegError;
     image = FFmpegThumbnailGenerator::generateThumbnail(path, &ffmpegError);
-    if (!image.isNull()) {
-        Log::line(file.tag() + QStringLiteral("] ffmpeg fallback succeeded") + emDash + file.name);
+    if (logStep(file, QStringLiteral("ffmpeg"), image, ffmpegError.errorDescription()))
         return image;
-    }
-    Log::line(file.tag() + QStringLiteral("] ffmpeg fallback failed: ") + ffmpegError.errorDescription());
     return {};
 }
 

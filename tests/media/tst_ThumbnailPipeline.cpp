@@ -4,14 +4,11 @@
 #include "QuickLookThumbnailGenerator.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
+#include "support/StillFixtures.h"
 #include "support/TempTree.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QPainter>
 #include <QTest>
-
-#include <libheif/heif.h>
 
 #include <memory>
 
@@ -30,63 +27,55 @@ bool near(const QColor &a, const QColor &b, int slack = 30)
 
 const QColor ground(20, 20, 20);
 
-// Left half red, right half blue.
-QImage twoHalves(int width, int height)
+// A minimal linear DNG (uncompressed 8-bit RGB, an identity colour matrix) with the given
+// EXIF orientation: the camera-raw route of the still decoder reads it like a camera's file.
+QByteArray linearDng(const QImage &source, int orientation)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, width / 2, height, Qt::red);
-    painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
-    return image;
-}
-
-// A JPEG whose EXIF block holds only the orientation tag.
-QByteArray jpegWithOrientation(const QImage &image, int orientation)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);                     // one entry
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);   // Orientation, SHORT, one value
-    tiff += char(orientation);
-    tiff += QByteArray(3, '\0');
-    tiff += QByteArray(4, '\0');                         // no next IFD
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += char((app1.size() + 2) >> 8);
-    segment += char((app1.size() + 2) & 0xFF);
-    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
-}
-
-// A HEIC that libheif writes with the given orientation; empty when it has no HEVC encoder.
-QString writeHeic(const QString &path, const QImage &source, heif_orientation orientation)
-{
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
-        return {};
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    heif_image *image = nullptr;
-    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code)
-        return {};
-    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const quint32 w = quint32(rgb.width()), h = quint32(rgb.height());
+    QByteArray pixels;
     for (int y = 0; y < rgb.height(); ++y)
-        memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_encoding_options *options = heif_encoding_options_alloc();
-    options->image_orientation = orientation;
-    const bool ok = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok
-                    && heif_context_write_to_file(context, path.toUtf8().constData()).code == heif_error_Ok;
-    heif_encoding_options_free(options);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    heif_image_release(image);
-    return ok ? path : QString();
+        pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(w) * 3);
+
+    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    struct Entry { quint16 tag, type; quint32 count, value; };
+    const int count = 15;
+    const quint32 extraAt = 8 + 2 + count * 12 + 4;
+    QByteArray extra;
+    auto place = [&](const QByteArray &bytes) {
+        const quint32 at = extraAt + quint32(extra.size());
+        extra += bytes;
+        if (extra.size() % 2)
+            extra += '\0';
+        return at;
+    };
+    QByteArray bits;
+    for (int i = 0; i < 3; ++i)
+        u16(bits, 8);
+    QByteArray matrix;
+    for (int i = 0; i < 9; ++i) {
+        u32(matrix, i % 4 == 0 ? 1 : 0);
+        u32(matrix, 1);
+    }
+    const quint32 bitsAt = place(bits), modelAt = place("Plivondo Test"), matrixAt = place(matrix);
+    const quint32 pixelsAt = extraAt + quint32(extra.size());
+    const Entry entries[count] = {
+        {254, 4, 1, 0}, {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1},
+        {262, 3, 1, 34892}, {271, 2, 5, 0x74736554 /* "Test" */}, {273, 4, 1, pixelsAt},
+        {274, 3, 1, quint32(orientation)}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, quint32(pixels.size())},
+        {50706, 1, 4, 0x00000401 /* DNG 1.4 */}, {50708, 2, 14, modelAt}, {50721, 10, 9, matrixAt}};
+    QByteArray file("II*\0", 4);
+    u32(file, 8);
+    u16(file, count);
+    for (const Entry &e : entries) {
+        u16(file, e.tag);
+        u16(file, e.type);
+        u32(file, e.count);
+        u32(file, e.value);
+    }
+    u32(file, 0);
+    return file + extra + pixels;
 }
 
 } // namespace
@@ -112,7 +101,6 @@ private slots:
     void initTestCase()
     {
         PLIVONDO_REQUIRE_FFMPEG();
-        heif_init(nullptr);
         tree = std::make_unique<TempTree>();
         tree->mkdir("media");
         const QStringList h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
@@ -133,7 +121,7 @@ private slots:
         tree->write("media/junk.braw", QByteArray(8192, 'b'));
         tree->write("media/junk.r3d", QByteArray(8192, 'r'));
         QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "color=c=red:s=4000x3000", "-frames:v", "1"}, f("big.jpg")));
-        tree->write("media/portrait.jpg", jpegWithOrientation(twoHalves(400, 200), 6));
+        tree->write("media/portrait.jpg", StillFixtures::jpegWithOrientation(StillFixtures::twoHalves(400, 200), 6));
         QVERIFY(MediaFixtures::wavFile(f("tone.wav"), 1.0));
         QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "color=c=gray:s=1280x720", "-frames:v", "1"},
                                     tree->path("wide.png")));
@@ -311,7 +299,7 @@ private slots:
 
     void heicIsLetterboxedUpright()
     {
-        const QString heic = writeHeic(f("IMG_0001.HEIC"), twoHalves(400, 200), heif_orientation_rotate_90_cw);
+        const QString heic = StillFixtures::writeHeic(f("IMG_0001.HEIC"), StillFixtures::twoHalves(400, 200), 6);
         if (heic.isEmpty())
             QSKIP("libheif has no HEVC encoder here: no HEIC fixture can be made");
         const QImage image = MediaInfoLoader::loadThumbnail(heic, ClipFileType::image);
@@ -321,9 +309,17 @@ private slots:
         QVERIFY(near(image.pixelColor(320, 300), Qt::blue, 40));
     }
 
-    void rawIsLetterboxed()
+    void rawIsLetterboxedUpright()
     {
-        QSKIP("libraw reads camera raws but cannot write one: no raw fixture can be made here");
+        const QString raw = tree->write("media/RAW_0001.DNG", linearDng(StillFixtures::twoHalves(400, 200), 6));
+        const QImage image = MediaInfoLoader::loadThumbnail(raw, ClipFileType::image);
+        if (image.isNull())
+            QSKIP("libraw here does not read the minimal linear DNG this test can write");
+        QCOMPARE(image.size(), QSize(640, 360));
+        QVERIFY(near(image.pixelColor(200, 180), ground, 3));
+        QVERIFY(near(image.pixelColor(320, 60), Qt::red, 60));
+        QVERIFY(near(image.pixelColor(320, 300), Qt::blue, 60));
+        QVERIFY(near(image.pixelColor(440, 180), ground, 3));
     }
 
     void audioGetsItsWaveform()
