@@ -119,7 +119,7 @@ private slots:
         const ClipFile clip = load(path);
         QVERIFY(!clip.id.isNull());
         // A later clip in another folder tells when a tag removal has gone past this one.
-        const ClipFile marker = load(tree.write("G/M_Z_T.mov", "marker"));
+        const ClipFile marker = ClipStoreTestAccess::add(*m_store, tree.write("G/M_Z_T.mov", "marker"));
         QVERIFY(!marker.id.isNull());
 
         if (operation == "restore") {
