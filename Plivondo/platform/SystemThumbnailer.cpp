@@ -2,6 +2,7 @@
 
 #include "ToolRunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +201,9 @@ QStringList SystemThumbnailer::expandExec(const QString &exec, const QString &in
 SystemThumbnailer::Result SystemThumbnailer::thumbnail(const QString &path, int size) const
 {
     Result result;
+    // Qt's MIME data goes with the application; work still in flight at exit asks no thumbnailer.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
+        return result;
     const QMimeDatabase mimeDatabase;
     const QMimeType type = mimeDatabase.mimeTypeForFile(path);
     const QList<Entry> candidates = entries();
