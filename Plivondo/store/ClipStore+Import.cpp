@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -45,15 +46,19 @@ namespace {
 
 std::mutex hookMutex;
 ClipStore::ImportFileHook importFileHook;
+ClipStore::Inspector inspectorOverride;
 
 // Imports have threads of their own, so that a file whose inspection hangs until its tools time
 // out holds up neither the other work of the pool nor a second import (there are always two).
 QThreadPool &importPool()
 {
-    // At exit it waits for the files in flight; the runs were cancelled with their stores.
+    // The runs were cancelled with their stores; the files in flight finish before the
+    // application object goes, while everything they log to and read from still exists.
     static QThreadPool pool;
     static const bool sized = [] {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { importPool().waitForDone(); });
         return true;
     }();
     Q_UNUSED(sized);
@@ -88,6 +93,12 @@ void ClipStore::setImportFileHookForTesting(ImportFileHook hook)
 {
     std::lock_guard lock(hookMutex);
     importFileHook = std::move(hook);
+}
+
+void ClipStore::setInspectorForTesting(Inspector inspector)
+{
+    std::lock_guard lock(hookMutex);
+    inspectorOverride = std::move(inspector);
 }
 
 // Files come out standardized (absolute, cleaned), folders as folder keys.
@@ -187,13 +198,16 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                 const QFileInfo info(item.file);
                 result.fileSize = info.exists() ? info.size() : 0;
                 ImportFileHook hook;
+                Inspector inspector;
                 {
                     std::lock_guard lock(hookMutex);
                     hook = importFileHook;
+                    inspector = inspectorOverride;
                 }
                 if (hook)
                     hook(item.file, thumbnailWanted);
-                result.inspection = ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
+                result.inspection = inspector ? inspector(item.file, result.kind, thumbnailWanted)
+                                              : ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
             }
             std::lock_guard lock(link->mutex);
             if (ClipStore *store = link->store) {

@@ -142,9 +142,10 @@ void ClipStore::writeReports(bool everyFolder)
             if (it.value().isEmpty())
                 continue;
             // Due once none of its files is pending, also when its count was never made or
-            // already reset; a negative count waits for the folder's own files.
+            // already reset. A count below zero means files were counted out twice (a strip
+            // and then a rename of the same file); waiting on it could hold rows back for ever.
             const auto pending = m_folderPendingCounts.constFind(it.key());
-            if (all || pending == m_folderPendingCounts.cend() || *pending == 0)
+            if (all || pending == m_folderPendingCounts.cend() || *pending <= 0)
                 folders.append(it.key());
         }
         if (folders.isEmpty())

@@ -110,6 +110,10 @@ public:
     // inspection. An empty function removes the hook.
     using ImportFileHook = std::function<void(const QString &file, bool thumbnailWanted)>;
     static void setImportFileHookForTesting(ImportFileHook hook);
+    // Tests of the store's own bookkeeping stand in for the media inspection, which would
+    // otherwise run the tools on every placeholder file. An empty function restores it.
+    using Inspector = std::function<Inspection(const QString &file, ClipFileType kind, bool thumbnailWanted)>;
+    static void setInspectorForTesting(Inspector inspector);
 
     // --- rename on disk ---
     void renameFilesOnDisk();

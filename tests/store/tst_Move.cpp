@@ -62,6 +62,11 @@ private:
     bool waitUntilIdle() { return QTest::qWaitFor([&] { return !m_store->isProcessing(); }, 20000); }
 
 private slots:
+    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
+    void initTestCase()
+    {
+        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
+    }
     void init()
     {
         m_store = new ClipStore;

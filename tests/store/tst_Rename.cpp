@@ -113,6 +113,11 @@ private:
     }
 
 private slots:
+    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
+    void initTestCase()
+    {
+        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
+    }
     void init()
     {
         tree = std::make_unique<TempTree>();

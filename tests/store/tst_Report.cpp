@@ -82,6 +82,11 @@ private:
     }
 
 private slots:
+    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
+    void initTestCase()
+    {
+        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
+    }
     void init()
     {
         tree = std::make_unique<TempTree>();
@@ -205,7 +210,7 @@ private slots:
         QTest::newRow("count 0") << QVariant(0) << true << true;
         QTest::newRow("no count") << QVariant() << true << true;
         QTest::newRow("count 1") << QVariant(1) << true << false;
-        QTest::newRow("negative count") << QVariant(-1) << true << false;
+        QTest::newRow("negative count") << QVariant(-1) << true << true;
         QTest::newRow("count 0, no rows") << QVariant(0) << false << false;
     }
     void whenAFolderIsDue()

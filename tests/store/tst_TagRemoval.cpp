@@ -69,6 +69,11 @@ private:
     bool replaced(const ClipFile &clip) const { return !clipWithID(clip.id) && m_store->clips().size() > 0; }
 
 private slots:
+    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
+    void initTestCase()
+    {
+        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
+    }
     void init()
     {
         m_store = new ClipStore;

@@ -52,6 +52,11 @@ class ImportControlsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
+    void initTestCase()
+    {
+        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
+    }
     void droppedFolderImportsWithTheLoadingView()
     {
         ContentView view;
