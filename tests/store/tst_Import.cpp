@@ -1,6 +1,7 @@
 #include "ClipStore.h"
 
 #include "FileName.h"
+#include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 
 #include <QFile>
@@ -74,11 +75,7 @@ private:
     }
 
 private slots:
-    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
-    void initTestCase()
-    {
-        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
-    }
+    void initTestCase() { usePlaceholderInspection(); }
     void cleanup()
     {
         ClipStore::setImportFileHookForTesting({});

@@ -1,6 +1,7 @@
 #include "ClipStore.h"
 #include "FileName.h"
 
+#include "support/PlaceholderInspection.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
 
@@ -62,11 +63,7 @@ private:
     bool waitUntilIdle() { return QTest::qWaitFor([&] { return !m_store->isProcessing(); }, 20000); }
 
 private slots:
-    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
-    void initTestCase()
-    {
-        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
-    }
+    void initTestCase() { usePlaceholderInspection(); }
     void init()
     {
         m_store = new ClipStore;

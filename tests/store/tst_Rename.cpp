@@ -3,6 +3,7 @@
 
 #include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
+#include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -113,11 +114,7 @@ private:
     }
 
 private slots:
-    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
-    void initTestCase()
-    {
-        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
-    }
+    void initTestCase() { usePlaceholderInspection(); }
     void init()
     {
         tree = std::make_unique<TempTree>();

@@ -3,6 +3,7 @@
 
 #include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
+#include "support/PlaceholderInspection.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
 
@@ -69,11 +70,7 @@ private:
     bool replaced(const ClipFile &clip) const { return !clipWithID(clip.id) && m_store->clips().size() > 0; }
 
 private slots:
-    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
-    void initTestCase()
-    {
-        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
-    }
+    void initTestCase() { usePlaceholderInspection(); }
     void init()
     {
         m_store = new ClipStore;

@@ -3,6 +3,7 @@
 #include "DropPanel.h"
 #include "EmptyDropHintView.h"
 #include "LoadingStateView.h"
+#include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 #include "support/WidgetHelpers.h"
 
@@ -20,11 +21,7 @@ class ContentViewTest : public QObject
     Q_OBJECT
 
 private slots:
-    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
-    void initTestCase()
-    {
-        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
-    }
+    void initTestCase() { usePlaceholderInspection(); }
     void windowOpensAtItsWidthWithItsMinimum()
     {
         ContentView view;

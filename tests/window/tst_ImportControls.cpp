@@ -4,6 +4,7 @@
 #include "EmptyDropHintView.h"
 #include "LoadingStateView.h"
 #include "OpenPanel.h"
+#include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 #include "support/WidgetHelpers.h"
 
@@ -52,11 +53,7 @@ class ImportControlsTest : public QObject
     Q_OBJECT
 
 private slots:
-    // These tests are about the store's bookkeeping on placeholder files, not their media facts.
-    void initTestCase()
-    {
-        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
-    }
+    void initTestCase() { usePlaceholderInspection(); }
     void droppedFolderImportsWithTheLoadingView()
     {
         ContentView view;
