@@ -1,5 +1,8 @@
 // Imports 5,000 empty files spread over 200 folders and prints the wall time and peak memory.
-// Usage: bench_import [files-per-folder] [folders]
+// Usage: bench_import [--inspect] [files-per-folder] [folders]
+// Without --inspect the media inspection is stood in for, so the figure is the store's own work
+// (walk, workers, in-order results, bookkeeping); with it every empty file also runs the probes
+// and the thumbnail chain, which on files without media means every fallback and its tools.
 
 #include "ClipStore.h"
 
@@ -11,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <sys/resource.h>
 
@@ -29,8 +31,12 @@ long peakRssKiB()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int perFolder = argc > 1 ? std::atoi(argv[1]) : 25;
-    const int folders = argc > 2 ? std::atoi(argv[2]) : 200;
+    QStringList args = app.arguments().mid(1);
+    const bool inspect = args.removeAll(QStringLiteral("--inspect")) > 0;
+    const int perFolder = args.size() > 0 ? args.at(0).toInt() : 25;
+    const int folders = args.size() > 1 ? args.at(1).toInt() : 200;
+    if (!inspect)
+        ClipStore::setInspectorForTesting([](const QString &, ClipFileType, bool) { return ClipStore::Inspection{}; });
 
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/plivondo-bench-XXXXXX"));
     if (!dir.isValid()) {
@@ -65,6 +71,7 @@ int main(int argc, char *argv[])
         loop.exec();
     const qint64 importMs = timer.elapsed();
 
+    std::printf("media inspection:       %s\n", inspect ? "real" : "stood in for");
     std::printf("files created:          %d in %d folders\n", total, folders);
     std::printf("walk (collect) alone:   %lld ms, %d items\n", static_cast<long long>(walkMs), found);
     std::printf("import wall time:       %lld ms, %lld clips\n", static_cast<long long>(importMs),

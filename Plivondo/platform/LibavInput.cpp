@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <mutex>
 #include <limits>
 
 LibavInput::LibavInput(int deadlineMs)
@@ -89,8 +90,7 @@ int LibavInput::open(const QString &path, TrackKind kind)
         return AVERROR(ENOMEM);
     m_format->interrupt_callback.callback = &LibavInput::interrupted;
     m_format->interrupt_callback.opaque = this;
-    const QByteArray name = QFile::encodeName(path);
-    int ret = avformat_open_input(&m_format, name.constData(), nullptr, nullptr);
+    int ret = openLocalFile(&m_format, path);
     if (ret < 0)
         return ret; // avformat_open_input frees the context on failure
 
@@ -219,4 +219,16 @@ int LibavInput::feed(bool opening, bool *alone)
     }
     av_packet_free(&packet);
     return result;
+}
+
+int LibavInput::openLocalFile(AVFormatContext **format, const QString &path)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    const int ret = avformat_open_input(format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    return ret;
 }

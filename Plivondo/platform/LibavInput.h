@@ -58,6 +58,12 @@ public:
 
     static QString errorText(int code);
 
+    // The one way this program opens a media file with libavformat: a plain local file (a name
+    // is never read as another protocol, and a playlist inside a file cannot reach out), with the
+    // library's own console chatter silenced, since the program's log is its own lines.
+    // The context must be allocated and may carry an interrupt callback; it is freed on failure.
+    static int openLocalFile(AVFormatContext **format, const QString &path);
+
 private:
     static int interrupted(void *opaque);
     int feed(bool opening, bool *alone);

@@ -1,5 +1,6 @@
 #include "MediaAsset.h"
 
+#include "LibavInput.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -89,9 +90,7 @@ MediaAsset::MediaAsset(const QString &path, int deadlineMs)
     m_deadlineNs = nowNs() + (long long)deadlineMs * 1000000LL;
     format->interrupt_callback.callback = &MediaAsset::interrupted;
     format->interrupt_callback.opaque = this;
-    // "file:" keeps a name with a colon from being read as another protocol.
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    if (avformat_open_input(&format, url.constData(), nullptr, nullptr) < 0)
+    if (LibavInput::openLocalFile(&format, path) < 0)
         return; // the context is freed on failure
     // Probing decodes a little of every track; most containers say everything in their header.
     if (!headerTellsEnough(format) && avformat_find_stream_info(format, nullptr) < 0) {
