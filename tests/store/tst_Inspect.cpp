@@ -128,11 +128,12 @@ private slots:
         const QList<ClipStore::Inspection> results = QtConcurrent::blockingMapped(&pool, files, [](const QString &file) {
             return ClipStore::inspectFile(file, ClipFileType::classify(file), true);
         });
+        const auto all = expected();
         for (int i = 0; i < files.size(); ++i) {
-            const auto &want = expected()[i % expected().size()];
+            const auto &want = all[i % all.size()];
             QCOMPARE(texts(results[i]), want.second);
             QVERIFY2(!results[i].thumbnail.isNull(), qPrintable(want.first));
-            QCOMPARE(results[i].thumbnail, results[i % expected().size()].thumbnail);
+            QCOMPARE(results[i].thumbnail, results[i % all.size()].thumbnail);
         }
     }
 
