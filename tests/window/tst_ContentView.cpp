@@ -8,6 +8,7 @@
 #include "support/WidgetHelpers.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -328,6 +329,32 @@ private slots:
         QApplication::setActiveWindow(&alert);
         QCOMPARE(QApplication::activeWindow(), &alert);
         QCOMPARE(view.findAppWindow(), &view);
+    }
+
+    // A folder whose other clips are still pending never comes due by itself; the renames that
+    // did happen must still leave their record when the window goes.
+    void closingTheWindowWritesTheRemainingReports()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("Card/A001.mov"), "a");
+        tree.write(QStringLiteral("Card/A002.mov"), "b");
+        ContentView view;
+        view.show();
+        QSignalSpy loaded(view.store(), &ClipStore::loadFinished);
+        view.store()->importURLs({tree.path(QStringLiteral("Card"))}, false);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(view.store()->clips().size(), 2);
+        view.store()->setPrefixes({{view.store()->clips().first().id, QStringLiteral("DAY2")}});
+        view.store()->renameFilesOnDisk();
+        QTRY_VERIFY(!view.store()->isRenaming());
+        QTest::qWait(1700); // past the report pass that follows a run
+        const QString folder = tree.path(QStringLiteral("Card"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"A002.mov", "DAY2_A001.mov"}));
+
+        QVERIFY(view.close());
+        const QStringList reports = QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(TempTree::read(folder + QLatin1Char('/') + reports.first()).contains("DAY2_A001.mov,A001.mov,"));
     }
 };
 
