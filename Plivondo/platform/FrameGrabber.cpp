@@ -85,10 +85,12 @@ Orientation orientationOf(const AVStream *stream)
     const double counterClockwise = av_display_rotation_get(matrix);
     if (std::isnan(counterClockwise))
         return o;
-    o.quarterTurns = int(std::lround(-counterClockwise / 90.0)) % 4;
+    o.mirrored = double(matrix[0]) * matrix[4] - double(matrix[1]) * matrix[3] < 0;
+    // The angle is read off the first column, which a mirror has already turned around: once
+    // the mirror is taken out first, the turn left over is half a turn further.
+    o.quarterTurns = (int(std::lround(-counterClockwise / 90.0)) + (o.mirrored ? 2 : 0)) % 4;
     if (o.quarterTurns < 0)
         o.quarterTurns += 4;
-    o.mirrored = double(matrix[0]) * matrix[4] - double(matrix[1]) * matrix[3] < 0;
     return o;
 }
 

@@ -3,6 +3,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
@@ -27,6 +28,27 @@ bool near(const QColor &a, const QColor &b, int slack)
 {
     return std::abs(a.red() - b.red()) <= slack && std::abs(a.green() - b.green()) <= slack
            && std::abs(a.blue() - b.blue()) <= slack;
+}
+
+// The file with the display matrix of its one track replaced: (a, b, c, d) as the track header
+// stores them, 1 meaning 1.0.
+bool withDisplayMatrix(const QString &from, const QString &to, int a, int b, int c, int d)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = in.readAll();
+    const qsizetype tkhd = bytes.indexOf("tkhd");
+    if (tkhd < 4 || bytes.indexOf("tkhd", tkhd + 1) >= 0 || bytes.at(tkhd + 4) != 0)
+        return false;
+    // Version 0 header: the matrix follows 40 bytes of other fields.
+    const qsizetype matrix = tkhd - 4 + 48;
+    const qint32 values[9] = {a * 65536, b * 65536, 0, c * 65536, d * 65536, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 4; ++k)
+            bytes[matrix + 4 * i + k] = char(quint32(values[i]) >> (24 - 8 * k));
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
 QString describe(const QList<QColor> &colours)
@@ -61,6 +83,9 @@ private slots:
             // What the ffmpeg command line shows for it (it applies the display matrix).
             QVERIFY(MediaFixtures::make({"-i", fixture(name), "-frames:v", "1"}, fixture(name + ".png")));
         }
+        // Mirrored display matrices: a plain mirror, and a mirror across the diagonal.
+        QVERIFY(withDisplayMatrix(fixture("q.mp4"), fixture("mirror.mp4"), -1, 0, 0, 1));
+        QVERIFY(withDisplayMatrix(fixture("q.mp4"), fixture("transpose.mp4"), 0, 1, 1, 0));
         // One red second, then one blue second; in MPEG-TS the track starts at 1.4 s.
         const QString redThenBlue =
             QStringLiteral("color=c=red:s=320x180:r=25:d=1[a];color=c=blue:s=320x180:r=25:d=1[b];[a][b]concat");
@@ -100,6 +125,33 @@ private slots:
                      qPrintable(QStringLiteral("got %1, the command line shows %2").arg(describe(actual), describe(expected))));
         // And it is really turned: red is no longer at the top left.
         QVERIFY(!near(actual[0], Qt::red, 60));
+    }
+
+    // x' = a x + c y, y' = b x + d y: the display matrix maps the stored picture onto the shown one.
+    void mirroredDisplayMatrices_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QColor>>("colours");
+        const QColor lime(0, 255, 0);
+        QTest::newRow("mirror") << "mirror.mp4" << QSize(320, 180)
+                                << QList<QColor>{lime, Qt::red, Qt::yellow, Qt::blue};
+        QTest::newRow("transpose") << "transpose.mp4" << QSize(101, 180)
+                                   << QList<QColor>{Qt::red, Qt::blue, lime, Qt::yellow};
+    }
+    void mirroredDisplayMatrices()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(QList<QColor>, colours);
+        FrameGrabber grabber(fixture(file));
+        const FrameGrabber::Result frame = grabber.frameAt(0.0, 0.1, QSize(320, 180));
+        QVERIFY2(frame.ok(), qPrintable(frame.error.description()));
+        QCOMPARE(frame.image.size(), size);
+        const QList<QColor> actual = quadrantColours(frame.image);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(near(actual[i], colours[i], 24),
+                     qPrintable(QStringLiteral("got %1, expected %2").arg(describe(actual), describe(colours))));
     }
 
     void firstFrameIsAsStored()
