@@ -245,5 +245,6 @@ void ClipStore::writeAllRemainingReports()
         stopRenameWorker();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
+    stopTagRemovals();
     writeReports(true);
 }

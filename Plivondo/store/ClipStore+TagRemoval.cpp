@@ -6,6 +6,9 @@
 #include "OffGuiThread.h"
 
 #include <QDir>
+#include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -75,30 +78,39 @@ struct ClipStore::TagRemovalRun
     TagSide side;
     QList<ClipFile> targets;
     qsizetype next = 0;
+    bool stopped = false;
+    // The file on the pool now, and what became of it once it is back.
+    ClipFile current;
+    QPointer<QFutureWatcher<std::optional<Renamed>>> inFlight;
+    std::optional<Renamed> renamed;
 };
 
 void ClipStore::removePrefix(const QSet<QUuid> &ids)
 {
     assertGuiThread();
-    runNextTagRemoval(std::make_shared<TagRemovalRun>(TagSide::prefix, m_clips, ids));
+    m_tagRemovals.append(std::make_shared<TagRemovalRun>(TagSide::prefix, m_clips, ids));
+    runNextTagRemoval(m_tagRemovals.last());
 }
 
 void ClipStore::removeSuffix(const QSet<QUuid> &ids)
 {
     assertGuiThread();
-    runNextTagRemoval(std::make_shared<TagRemovalRun>(TagSide::suffix, m_clips, ids));
+    m_tagRemovals.append(std::make_shared<TagRemovalRun>(TagSide::suffix, m_clips, ids));
+    runNextTagRemoval(m_tagRemovals.last());
 }
 
 void ClipStore::runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run)
 {
-    if (run->next >= run->targets.size()) {
+    if (run->stopped || run->next >= run->targets.size()) {
+        m_tagRemovals.removeOne(run);
         // Due reports go out at once, also when every file failed or was left alone.
         writeDueFolderReports();
         return;
     }
     const ClipFile target = run->targets.at(run->next++);
     const TagSide side = run->side;
-    OffGuiThread::run(
+    run->current = target;
+    run->inFlight = OffGuiThread::run(
         this,
         [target, side]() -> std::optional<Renamed> {
             const bool prefix = side == TagSide::prefix;
@@ -113,14 +125,39 @@ void ClipStore::runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run)
                 return std::nullopt;
             return Renamed{*newPath, *newName};
         },
-        [this, run, target](const std::optional<Renamed> &renamed) {
-            if (renamed && replaceRenamedClip(target, renamed->newPath, renamed->newName)) {
-                m_folderRenameRows[target.sourceFolder].append(
-                    reportRowFor(target, FileName::lastComponent(target.url), renamed->newName));
-                countOutPending(target.sourceFolder, target.id);
-            }
+        [this, run](const std::optional<Renamed> &renamed) {
+            run->inFlight = nullptr;
+            run->renamed = renamed;
+            takeTagRemoval(*run);
             runNextTagRemoval(run);
         });
+}
+
+void ClipStore::takeTagRemoval(TagRemovalRun &run)
+{
+    const ClipFile &target = run.current;
+    const std::optional<Renamed> renamed = std::exchange(run.renamed, std::nullopt);
+    if (renamed && replaceRenamedClip(target, renamed->newPath, renamed->newName)) {
+        m_folderRenameRows[target.sourceFolder].append(
+            reportRowFor(target, FileName::lastComponent(target.url), renamed->newName));
+        countOutPending(target.sourceFolder, target.id);
+    }
+}
+
+void ClipStore::stopTagRemovals()
+{
+    // A file on the pool gets its new name whatever happens to the store; its row must be in
+    // before the last reports are written.
+    for (const std::shared_ptr<TagRemovalRun> &run : std::exchange(m_tagRemovals, {})) {
+        run->stopped = true;
+        if (QFutureWatcher<std::optional<Renamed>> *watcher = run->inFlight.data()) {
+            watcher->disconnect(this);
+            run->renamed = watcher->result();
+            run->inFlight = nullptr;
+            watcher->deleteLater();
+            takeTagRemoval(*run);
+        }
+    }
 }
 
 void ClipStore::restoreOriginalName(const ClipFile &clip)

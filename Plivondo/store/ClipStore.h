@@ -251,6 +251,12 @@ private:
     // --- tag removal state ---
     struct TagRemovalRun;
     void runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run);
+    // Files the renamed file of run into the store: the new record, its report row and count.
+    void takeTagRemoval(TagRemovalRun &run);
+    // The window is closing: the file each strip has in flight is taken in, no further file is
+    // touched.
+    void stopTagRemovals();
+    QList<std::shared_ptr<TagRemovalRun>> m_tagRemovals;
     // Puts the record of a clip whose file now has newName in place of the old one; false when
     // the clip has left the list meanwhile.
     bool replaceRenamedClip(const ClipFile &old, const QString &newPath, const QString &newName);

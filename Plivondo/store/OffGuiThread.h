@@ -10,11 +10,12 @@
 // Runs blocking work on the thread pool and hands its result to `done` on the context's thread.
 // The worker never touches the context: the watcher that carries the result back is the
 // context's child, so a context destroyed meanwhile simply never hears of the result.
+// The watcher is returned so that a caller may wait for the work and take its result itself.
 class OffGuiThread
 {
 public:
     template <typename Work, typename Done>
-    static void run(QObject *context, Work work, Done done)
+    static QFutureWatcher<std::invoke_result_t<Work>> *run(QObject *context, Work work, Done done)
     {
         using Result = std::invoke_result_t<Work>;
         auto *watcher = new QFutureWatcher<Result>(context);
@@ -25,5 +26,6 @@ public:
                              done(std::move(result));
                          });
         watcher->setFuture(QtConcurrent::run(std::move(work)));
+        return watcher;
     }
 };

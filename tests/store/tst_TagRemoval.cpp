@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -300,6 +301,35 @@ private slots:
                  lines.at(1).constData());
         QVERIFY(!m_store->folderPendingCounts().contains(folder));
         QVERIFY(m_store->folderRenameRows().value(folder).isEmpty());
+    }
+
+    // Closing the window while a strip runs: every file that lost its prefix is in a report, and
+    // no file is touched once the reports are out.
+    void closingDuringStripKeepsARowForEveryStrippedFile()
+    {
+        TempTree tree;
+        QSet<QUuid> ids;
+        for (int i = 0; i < 40; ++i)
+            ids.insert(ClipStoreTestAccess::add(*m_store, tree.write(QString("F/P_A%1.mov").arg(i, 3, 10, QChar('0')), "x")).id);
+        const QString folder = tree.path("F");
+
+        m_store->removePrefix(ids);
+        m_store->writeAllRemainingReports();
+        QStringList stripped = filesBesidesReports(folder).filter(QRegularExpression("^A\\d+\\.mov$"));
+        delete m_store;
+        m_store = nullptr;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(filesBesidesReports(folder).filter(QRegularExpression("^A\\d+\\.mov$")), stripped);
+
+        QStringList rows;
+        for (const QString &report : entriesOf(folder).filter(QRegularExpression("\\.csv$")))
+            for (const QByteArray &line : TempTree::read(folder + "/" + report).split('\n').mid(1))
+                if (!line.isEmpty())
+                    rows.append(QString::fromUtf8(line.left(line.indexOf(','))));
+        rows.sort();
+        QVERIFY(!stripped.isEmpty());
+        QCOMPARE(rows, stripped);
     }
 
     void clipRemovedMeanwhileKeepsItsNewNameOnly()
