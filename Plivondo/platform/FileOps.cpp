@@ -277,6 +277,13 @@ std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QSt
         return fail(errno);
     syncFolder(folder);
 
+    // The name may have gone to another file while we copied (the source renamed, a new file
+    // under its old name): that file is not ours to remove, and the copy would be a stray twin.
+    struct stat now;
+    if (::lstat(src.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        ::unlink(dst.constData());
+        return moveError(ENOENT, source, target);
+    }
     if (::unlink(src.constData()) != 0) {
         // The source must stay whole and single: take the copy back out again.
         const int err = errno;

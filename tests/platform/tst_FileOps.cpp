@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -179,6 +182,52 @@ private slots:
         if (!sourceMissing)
             QCOMPARE(TempTree::read(source), QByteArray("clip"));
         QCOMPARE(entriesOf(sourceFolder), sourceMissing ? QStringList() : QStringList{QStringLiteral("A.MOV")});
+    }
+
+    // While a long copy runs, the source is renamed and a new file takes its old name (another
+    // rename in the card's folder). The move must not delete that new file when it ends.
+    void crossFilesystemMoveLeavesAFileThatTookTheSourceName()
+    {
+        QTemporaryDir shm(QStringLiteral("/dev/shm/plivondo-test-XXXXXX"));
+        TempTree tree;
+        if (!shm.isValid() || !onDifferentFilesystems(shm.path(), tree.root()))
+            QSKIP("no second filesystem at /dev/shm here");
+        const QString source = shm.path() + QStringLiteral("/A.MOV");
+        const QString renamed = shm.path() + QStringLiteral("/X_A.MOV");
+        const QByteArray original = sampleBytes(48 << 20);
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(original), qint64(original.size()));
+        }
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+        const QString target = targetFolder + QStringLiteral("/A.MOV");
+
+        // Swaps the source as soon as the hidden copy shows up in the target folder.
+        std::atomic<bool> swapped{false};
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+            while (!done) {
+                if (!QDir(targetFolder).entryList(QDir::Files | QDir::Hidden).isEmpty()) {
+                    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(renamed).constData()) == 0) {
+                        QFile f(source);
+                        if (f.open(QIODevice::WriteOnly) && f.write("other") == 5)
+                            swapped = true;
+                    }
+                    return;
+                }
+            }
+        });
+        const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
+        done = true;
+        swapper.join();
+        if (!swapped)
+            QSKIP("the copy ended before the source could be swapped");
+
+        QCOMPARE(TempTree::read(source), QByteArray("other"));
+        QVERIFY(error.has_value());
+        QCOMPARE(TempTree::read(renamed), original);
+        QCOMPARE(entriesOf(targetFolder), QStringList());
     }
 
     void writeNewFileCreatesExactBytes()
