@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,6 +229,34 @@ bool copyContents(int in, int out, qint64 size)
     }
 }
 
+// Fills a hidden temporary file in folder, makes it durable, then gives it the name dst without
+// replacing anything. Returns 0, or the errno of the step that failed; a failure leaves no
+// temporary file behind.
+int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mode,
+                         const std::function<bool(int fd)> &fill)
+{
+    QByteArray temp;
+    Fd out(createHiddenTemp(folder, mode, &temp));
+    if (out.fd < 0)
+        return errno;
+    auto fail = [&](int err) {
+        if (out.fd >= 0)
+            out.release();
+        ::unlink(temp.constData());
+        return err;
+    };
+    if (!fill(out.fd))
+        return fail(errno);
+    if (::fsync(out.fd) != 0)
+        return fail(errno);
+    if (out.release() != 0)
+        return fail(errno);
+    if (claimName(temp, dst) != 0)
+        return fail(errno);
+    syncFolder(folder);
+    return 0;
+}
+
 // The move between filesystems: the copy becomes visible under the target name only when
 // complete and on disk, and the source goes only after that.
 std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QString &target)
@@ -248,34 +277,15 @@ std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QSt
     if (::lstat(dst.constData(), &existing) == 0)
         return moveError(EEXIST, source, target); // spare the copy; the claim checks again
 
-    QByteArray temp;
-    Fd out(createHiddenTemp(folder, 0600, &temp));
-    if (out.fd < 0)
-        return moveError(errno, source, target);
-
-    auto fail = [&](int err) -> std::optional<ErrorValue> {
-        if (out.fd >= 0)
-            out.release();
-        ::unlink(temp.constData());
-        return moveError(err, source, target);
-    };
-
-    if (!copyContents(in.fd, out.fd, st.st_size))
-        return fail(errno);
-    (void)::fchown(out.fd, st.st_uid, st.st_gid); // only possible for some callers; best effort
-    if (::fchmod(out.fd, st.st_mode & 07777) != 0)
-        return fail(errno);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out.fd, times) != 0)
-        return fail(errno);
-    if (::fsync(out.fd) != 0)
-        return fail(errno);
-    if (out.release() != 0)
-        return fail(errno);
-
-    if (claimName(temp, dst) != 0)
-        return fail(errno);
-    syncFolder(folder);
+    const int copied = writeHiddenThenClaim(folder, dst, 0600, [&](int out) {
+        if (!copyContents(in.fd, out, st.st_size))
+            return false;
+        (void)::fchown(out, st.st_uid, st.st_gid); // only possible for some callers; best effort
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        return ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0;
+    });
+    if (copied != 0)
+        return moveError(copied, source, target);
 
     // The name may have gone to another file while we copied (the source renamed, a new file
     // under its old name): that file is not ours to remove, and the copy would be a stray twin.
@@ -331,26 +341,9 @@ std::optional<ErrorValue> FileOps::writeNewFile(const QString &path, const QByte
         return writeError(EEXIST, path);
 
     // Written under a hidden name first, so that the file never shows up half-written.
-    QByteArray temp;
-    Fd out(createHiddenTemp(folder, 0666, &temp));
-    if (out.fd < 0)
-        return writeError(errno, path);
-
-    auto fail = [&](int err) -> std::optional<ErrorValue> {
-        if (out.fd >= 0)
-            out.release();
-        ::unlink(temp.constData());
-        return writeError(err, path);
-    };
-
-    if (!writeAll(out.fd, bytes.constData(), bytes.size()))
-        return fail(errno);
-    if (::fsync(out.fd) != 0)
-        return fail(errno);
-    if (out.release() != 0)
-        return fail(errno);
-    if (claimName(temp, dst) != 0)
-        return fail(errno);
-    syncFolder(folder);
+    const int written = writeHiddenThenClaim(folder, dst, 0666,
+                                             [&](int out) { return writeAll(out, bytes.constData(), bytes.size()); });
+    if (written != 0)
+        return writeError(written, path);
     return std::nullopt;
 }
