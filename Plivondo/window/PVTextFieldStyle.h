@@ -11,6 +11,9 @@ class PVTextFieldStyle : public QLineEdit
 public:
     explicit PVTextFieldStyle(QWidget *parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

@@ -143,6 +143,36 @@ private slots:
         QVERIFY(edge.redF() > 0.06 && edge.redF() < 0.2);
     }
 
+    void textFieldPadsTenBySix()
+    {
+        PVTextFieldStyle field;
+        field.setText(QStringLiteral("IIII"));
+        const QFontMetrics metrics(field.font());
+        QCOMPARE(field.sizeHint().height(), metrics.height() + 12);
+        QCOMPARE(field.minimumSizeHint().height(), metrics.height() + 12);
+        field.resize(200, field.sizeHint().height());
+        const QImage image = WidgetHelpers::render(&field, Qt::black);
+        // The first column and row of ink, inside the outline.
+        int inkLeft = -1;
+        int inkTop = -1;
+        for (int x = 1; x < 60 && inkLeft < 0; ++x)
+            for (int y = 1; y < image.height() - 1; ++y)
+                if (image.pixelColor(x, y).redF() > 0.3) {
+                    inkLeft = x;
+                    break;
+                }
+        for (int y = 1; y < image.height() - 1 && inkTop < 0; ++y)
+            for (int x = 1; x < 60; ++x)
+                if (image.pixelColor(x, y).redF() > 0.3) {
+                    inkTop = y;
+                    break;
+                }
+        const int expectedLeft = 10 + std::max(0, metrics.leftBearing(QLatin1Char('I')));
+        const int expectedTop = 6 + metrics.ascent() - metrics.capHeight();
+        QVERIFY2(std::abs(inkLeft - expectedLeft) <= 1, qPrintable(QStringLiteral("left %1").arg(inkLeft)));
+        QVERIFY2(std::abs(inkTop - expectedTop) <= 1, qPrintable(QStringLiteral("top %1").arg(inkTop)));
+    }
+
     void backdropIsDarkUnderALightPalette()
     {
         QApplication::setPalette(QApplication::style()->standardPalette());
