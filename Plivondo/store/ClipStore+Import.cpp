@@ -232,9 +232,8 @@ void ClipStore::takeImportResult(const std::shared_ptr<ImportRun> &run, int inde
 
     const int total = int(run->items.size());
     while (run->applied < total) {
-        // Cancellation stops the run at the first file not yet made, whatever finished later.
-        if (run->handle->isCancelled())
-            break;
+        // The file in hand when a cancel comes is finished; none after it is made, whatever
+        // finished later.
         auto next = run->ready.find(run->applied);
         if (next == run->ready.end()) {
             startImportWork(run);
@@ -244,6 +243,8 @@ void ClipStore::takeImportResult(const std::shared_ptr<ImportRun> &run, int inde
             break;
         applyImportResult(*run, next->second);
         run->ready.erase(next);
+        if (run->handle->isCancelled())
+            break;
     }
     finishImport(run);
 }

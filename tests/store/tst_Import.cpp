@@ -342,7 +342,10 @@ private slots:
         g->released.release();
         QVERIFY(loaded.wait(10000));
 
-        QCOMPARE(names(store.clips()), (QStringList{"f000.mov", "f001.mov", "f002.mov", "f003.mov", "f004.mov"}));
+        // The file already being inspected when the cancel came is finished; no further file is.
+        QCOMPARE(names(store.clips()),
+                 (QStringList{"f000.mov", "f001.mov", "f002.mov", "f003.mov", "f004.mov", "f005.mov"}));
+        QCOMPARE(store.folderImportCounts().value(folder), 6);
         QVERIFY(!store.isLoading());
         QVERIFY(!store.isProcessing());
         QCOMPARE(store.processingLabel(), QString());
@@ -352,7 +355,7 @@ private slots:
         // Files the cancelled run never made can be imported again, and only those.
         ClipStore::setImportFileHookForTesting({});
         store.importURLs({folder}, false);
-        QCOMPARE(store.processingLabel(), QStringLiteral("Loading 195 files..."));
+        QCOMPARE(store.processingLabel(), QStringLiteral("Loading 194 files..."));
         QVERIFY(loaded.wait(10000));
         QCOMPARE(store.clips().size(), count);
     }
