@@ -1,8 +1,8 @@
 #include "AmberButtonStyle.h"
+#include "ApplicationLook.h"
 #include "GhostButtonStyle.h"
 #include "PVTextFieldStyle.h"
 #include "Palette.h"
-#include "Plivondo2App.h"
 #include "RedButtonStyle.h"
 #include "Symbols.h"
 #include "VisualEffectBackground.h"
@@ -182,7 +182,7 @@ private slots:
         const QImage image = backdrop.grab().toImage();
         QVERIFY(image.pixelColor(20, 20).lightnessF() < 0.2);
 
-        Plivondo2App::applyLook(*qApp);
+        ApplicationLook::apply(*qApp);
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
         QVERIFY(QApplication::palette().color(QPalette::Window).lightnessF() < 0.2);
         QVERIFY(QApplication::palette().color(QPalette::WindowText).lightnessF() > 0.6);
