@@ -190,12 +190,7 @@ bool ClipStore::replaceRenamedClip(const ClipFile &old, const QString &newPath, 
     fresh.originalName = newName;
     fresh.fileType = old.fileType;
     m_clips[index] = fresh;
-    const auto thumbnail = m_thumbnails.constFind(old.id);
-    if (thumbnail != m_thumbnails.cend()) {
-        const QImage image = thumbnail.value();
-        m_thumbnails.remove(old.id);
-        m_thumbnails.insert(fresh.id, image);
-    }
+    m_thumbnails.rekey(old.id, fresh.id);
     notify();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "RenameRecord.h"
 #include "RenameReportRow.h"
 #include "TaskHandle.h"
+#include "ThumbnailBank.h"
 
 #include <QFuture>
 #include <QHash>
@@ -74,7 +75,7 @@ public:
 
     // --- plain state ---
     std::shared_ptr<TaskHandle> processingTask() const { return m_processingTask; }
-    const QHash<QUuid, QImage> &thumbnails() const { return m_thumbnails; }
+    const ThumbnailBank &thumbnails() const { return m_thumbnails; }
     const QMap<QString, int> &folderImportCounts() const { return m_folderImportCounts; }
     const QMap<QString, int> &folderPendingCounts() const { return m_folderPendingCounts; }
     const QMap<QString, QList<RenameReportRow>> &folderRenameRows() const { return m_folderRenameRows; }
@@ -186,7 +187,7 @@ private:
     double m_processingProgress = 0;
     QString m_processingLabel;
     std::shared_ptr<TaskHandle> m_processingTask;
-    QHash<QUuid, QImage> m_thumbnails;
+    ThumbnailBank m_thumbnails;
     QHash<QUuid, QImage> m_hoverImages;
     QMap<QString, int> m_folderImportCounts;
     QMap<QString, int> m_folderPendingCounts;

@@ -45,6 +45,9 @@ ContentView::ContentView(QWidget *parent)
     resize(idealWidth, std::clamp(available, int(minimumHeight), int(idealHeight)));
 
     buildLayout();
+    buildPanels();
+    buildGrid();
+    buildList();
     connect(m_store, &ClipStore::changed, this, &ContentView::refresh);
     connect(m_dropPanel, &DropPanel::tapped, this, &ContentView::openPanelIfEmpty);
     connect(m_dropPanel, &DropPanel::targetedChanged, this, &ContentView::setIsTargeted);
@@ -141,6 +144,9 @@ void ContentView::refresh()
     if (browsing)
         m_browser->setCurrentWidget(m_autoModeEnabled ? m_autoModeGrid : m_isListView ? m_listModeView : m_gridModeView);
     m_loadingState->setProgress(m_store->processingProgress());
+    refreshPanels();
+    refreshGrid();
+    refreshList();
     updatePanelHeight();
 
     if (m_showAutoModeWarning || m_showNoSelectionWarning)
@@ -149,11 +155,6 @@ void ContentView::refresh()
         m_wasLoading = loading;
         handleLoadingChange(loading);
     }
-}
-
-void ContentView::handleLoadingChange(bool)
-{
-    // The end of a load reshapes panels that are not in the window yet; nothing to do so far.
 }
 
 // --- alerts ---

@@ -184,6 +184,18 @@ private:
     // The change action on the store's loading flag (not run for its initial value).
     void handleLoadingChange(bool isLoading);
 
+    // --- tag panel, output panel, rename bar, footer and clip toolbar (ContentView+Panels.cpp) ---
+    void buildPanels();
+    void refreshPanels();
+
+    // --- grid mode (ContentView+Grid.cpp) ---
+    void buildGrid();
+    void refreshGrid();
+
+    // --- list mode, list switch, splitter, Auto-Mode grid (ContentView+List.cpp) ---
+    void buildList();
+    void refreshList();
+
     // Fields in the order the window's state is described; see the getters above.
     ClipStore *m_store = nullptr;
     QString m_prefixText;
