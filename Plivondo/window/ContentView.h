@@ -132,6 +132,13 @@ public:
     // In Auto-Mode only folders are taken: one file or missing path refuses the whole drop.
     void finishDrop(const QStringList &urls);
 
+    // --- countdown ---
+    // (Re)starts the five-second countdown that ends in a rename of every pending clip.
+    void startCountdown();
+    // Stops it and shows no count.
+    void stopCountdown();
+    void tickCountdown();
+
     // --- layout ---
     // The distinct display folders of the clips, in order of first appearance.
     QStringList autoModeFolders() const;
@@ -187,6 +194,8 @@ private:
     // --- tag panel, output panel, rename bar, footer and clip toolbar (ContentView+Panels.cpp) ---
     void buildPanels();
     void refreshPanels();
+    // The one timer behind the countdown; countdownTimer() points at it only while it runs.
+    QTimer *m_countdownClock = nullptr;
 
     // --- grid mode (ContentView+Grid.cpp) ---
     void buildGrid();
