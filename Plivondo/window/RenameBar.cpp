@@ -1,49 +1,26 @@
 #include "RenameBar.h"
 
 #include "AmberButtonStyle.h"
+#include "EasedProgress.h"
 #include "Palette.h"
 #include "RedButtonStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 
-#include <algorithm>
-#include <cmath>
 
 // A line of accent blue from the leading edge, as long as the share of the run that is done.
 class RenameBar::ProgressLine : public QWidget
 {
 public:
-    explicit ProgressLine(QWidget *parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+    explicit ProgressLine(QWidget *parent) : QWidget(parent), m_progress(new EasedProgress(this))
     {
         setFixedHeight(progressHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_animation->setDuration(progressAnimationMs);
-        m_animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_shown = value.toDouble();
-            update();
-        });
     }
 
-    void setProgress(double progress)
-    {
-        progress = std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 1.0);
-        if (progress == m_target)
-            return;
-        m_target = progress;
-        m_animation->stop();
-        if (!isVisible()) {
-            m_shown = progress;
-            return;
-        }
-        m_animation->setStartValue(m_shown);
-        m_animation->setEndValue(progress);
-        m_animation->start();
-    }
-
-    QRectF fillRect() const { return QRectF(0, 0, width() * m_shown, height()); }
+    void setProgress(double progress) { m_progress->setTarget(progress); }
+    QRectF fillRect() const { return QRectF(0, 0, width() * m_progress->shown(), height()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,9 +30,7 @@ protected:
     }
 
 private:
-    QVariantAnimation *m_animation;
-    double m_target = 0;
-    double m_shown = 0;
+    EasedProgress *m_progress;
 };
 
 RenameBar::RenameBar(QWidget *parent) : QWidget(parent)

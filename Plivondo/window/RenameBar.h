@@ -13,7 +13,6 @@ class RenameBar : public QWidget
 
 public:
     static constexpr int progressHeight = 3;
-    static constexpr int progressAnimationMs = 200;
 
     explicit RenameBar(QWidget *parent = nullptr);
 

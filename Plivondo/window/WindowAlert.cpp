@@ -8,6 +8,12 @@
 
 namespace {
 constexpr const char *buttonIndexProperty = "plivondoAlertButton";
+
+// A confirmation before files change: "Cancel" first and safe, then the button that acts.
+WindowAlert confirmation(const QString &title, const QString &message, const QString &confirm)
+{
+    return {title, message, {QStringLiteral("Cancel"), confirm}, 0};
+}
 } // namespace
 
 const WindowAlert &WindowAlert::noClipsSelected()
@@ -29,35 +35,32 @@ const WindowAlert &WindowAlert::autoModeActive()
 
 const WindowAlert &WindowAlert::removePrefixConfirmation()
 {
-    static const WindowAlert alert{
+    static const WindowAlert alert = confirmation(
         QStringLiteral("Remove Prefix"),
         QStringLiteral("You are about to remove the prefix from the selected files on disk. If a file was not renamed "
                        "by Plivondo, this could damage the filename. Are you sure?"),
-        {QStringLiteral("Cancel"), QStringLiteral("Remove")},
-        0};
+        QStringLiteral("Remove"));
     return alert;
 }
 
 const WindowAlert &WindowAlert::removeSuffixConfirmation()
 {
-    static const WindowAlert alert{
+    static const WindowAlert alert = confirmation(
         QStringLiteral("Remove Suffix"),
         QStringLiteral("You are about to remove the suffix from the selected files on disk. If a file was not renamed "
                        "by Plivondo, this could damage the filename. Are you sure?"),
-        {QStringLiteral("Cancel"), QStringLiteral("Remove")},
-        0};
+        QStringLiteral("Remove"));
     return alert;
 }
 
 const WindowAlert &WindowAlert::restoreConfirmation()
 {
-    static const WindowAlert alert{
+    static const WindowAlert alert = confirmation(
         QStringLiteral("Restore Original Name"),
         QStringLiteral("You are about to change the name back to the original camera name. If this file was not "
                        "renamed by Plivondo you could damage the filename by mistake. Are you sure you want to restore "
                        "to the original name that Plivondo altered?"),
-        {QStringLiteral("Cancel"), QStringLiteral("Restore")},
-        0};
+        QStringLiteral("Restore"));
     return alert;
 }
 
