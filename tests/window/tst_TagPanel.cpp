@@ -44,6 +44,16 @@ void typeInto(PanelFixture &fx, const QString &fieldName, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+// Queue on, "P" typed, the clip alone selected, "Apply Tag" of the prefix: the countdown runs.
+void applyQueued(PanelFixture &fx, const ClipFile &clip)
+{
+    QVERIFY(fx.click(QStringLiteral("queueSwitch")));
+    typeInto(fx, QStringLiteral("prefixField"), QStringLiteral("P"));
+    fx.store().setSelectedIDs({clip.id});
+    QVERIFY(fx.click(QStringLiteral("applyPrefixButton")));
+    QCOMPARE(fx.view.countdownSeconds(), 5);
+}
+
 QStringList previewTexts(PanelFixture &fx)
 {
     QStringList texts;
@@ -236,10 +246,7 @@ private slots:
         PanelFixture fx;
         const QList<ClipFile> clips = fx.addClips({QStringLiteral("Card/A001.mov"), QStringLiteral("Card/A002.mov")});
         tickByHand(fx);
-        QVERIFY(fx.click(QStringLiteral("queueSwitch")));
-        typeInto(fx, QStringLiteral("prefixField"), QStringLiteral("P"));
-        fx.store().setSelectedIDs({clips[0].id});
-        QVERIFY(fx.click(QStringLiteral("applyPrefixButton")));
+        applyQueued(fx, clips[0]);
         QCOMPARE(countShown(fx), QStringLiteral("5s"));
         fx.view.tickCountdown();
         fx.view.tickCountdown();
@@ -273,13 +280,8 @@ private slots:
         QFETCH(QString, control);
         PanelFixture fx;
         const QList<ClipFile> clips = fx.addClips({QStringLiteral("Card/A001.mov")});
-        countdownClock(fx.view)->setInterval(20);
-        QVERIFY(fx.click(QStringLiteral("queueSwitch")));
-        typeInto(fx, QStringLiteral("prefixField"), QStringLiteral("P"));
-        fx.store().setSelectedIDs({clips[0].id});
-        QVERIFY(fx.click(QStringLiteral("applyPrefixButton")));
         tickByHand(fx);
-        fx.view.startCountdown();
+        applyQueued(fx, clips[0]);
         for (int i = 0; i < 3; ++i)
             fx.view.tickCountdown();
         QCOMPARE(countShown(fx), QStringLiteral("2s"));
@@ -302,10 +304,7 @@ private slots:
         PanelFixture fx;
         const QList<ClipFile> clips = fx.addClips({QStringLiteral("Card/A001.mov")});
         countdownClock(fx.view)->setInterval(20);
-        QVERIFY(fx.click(QStringLiteral("queueSwitch")));
-        typeInto(fx, QStringLiteral("prefixField"), QStringLiteral("P"));
-        fx.store().setSelectedIDs({clips[0].id});
-        QVERIFY(fx.click(QStringLiteral("applyPrefixButton")));
+        applyQueued(fx, clips[0]);
         QTRY_VERIFY(fx.store().prefixes().contains(clips[0].id));
         QVERIFY(fx.view.countdownSeconds() > 0);
         QVERIFY(fx.view.close());
@@ -322,10 +321,7 @@ private slots:
         const QList<ClipFile> clips = fx.addClips(
             {QStringLiteral("Card/A001.mov"), QStringLiteral("Card/B001.mov"), QStringLiteral("Day2/A001.mov")});
         countdownClock(fx.view)->setInterval(40);
-        QVERIFY(fx.click(QStringLiteral("queueSwitch")));
-        typeInto(fx, QStringLiteral("prefixField"), QStringLiteral("P"));
-        fx.store().setSelectedIDs({clips[1].id});
-        QVERIFY(fx.click(QStringLiteral("applyPrefixButton")));
+        applyQueued(fx, clips[1]);
 
         bool countRunningWhenOpened = false;
         bool countEndedWhileOpen = false;
