@@ -15,18 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-QPushButton *boxButton(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == text)
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class ClipToolbarTest : public QObject
 {
@@ -121,7 +109,7 @@ private slots:
             defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
             escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
             if (answer == QLatin1String("Cancel"))
-                QTest::mouseClick(boxButton(box, QStringLiteral("Cancel")), Qt::LeftButton);
+                QTest::mouseClick(WidgetHelpers::findButtonByText(box, QStringLiteral("Cancel")), Qt::LeftButton);
             else if (answer == QLatin1String("Escape"))
                 QTest::keyClick(box, Qt::Key_Escape);
             else if (answer == QLatin1String("Return"))
@@ -184,7 +172,7 @@ private slots:
             shownMessage = box->informativeText();
             for (QAbstractButton *b : box->buttons())
                 buttons.append(b->text());
-            QTest::mouseClick(boxButton(box, confirm), Qt::LeftButton);
+            QTest::mouseClick(WidgetHelpers::findButtonByText(box, confirm), Qt::LeftButton);
         });
         QVERIFY(fx.click(button));
         QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{renamed, "P_B001_S.mov"}));
