@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int countdownStart = 5;
 // How often a rename the countdown owes looks again whether the dialog over the window is gone.
@@ -264,6 +266,7 @@ void ContentView::refreshOutput()
     m_outputPrefixes = store.prefixes();
     m_outputSuffixes = store.suffixes();
     QList<OutputRowView> rows;
+    rows.reserve(std::min(store.clips().size(), store.prefixes().size() + store.suffixes().size()));
     forEachPending(store, [&](const ClipFile &clip, const QString &prefix, const QString &suffix) {
         rows.append({clip, prefix, suffix});
     });
