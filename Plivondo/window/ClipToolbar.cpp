@@ -1,11 +1,11 @@
 #include "ClipToolbar.h"
 
+#include "ElidedLabel.h"
 #include "Fonts.h"
 #include "GhostButtonStyle.h"
 #include "Palette.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace {
 
@@ -36,15 +36,12 @@ constexpr ButtonSpec buttonSpecs[] = {
 
 ClipToolbar::ClipToolbar(QWidget *parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_title = new QLabel(this);
+    m_title = new ElidedLabel(Fonts::system(17, QFont::Medium, 2), Palette::amber(), this);
     m_title->setObjectName(QStringLiteral("toolbarTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Fonts::system(17, QFont::Medium, 2));
-    Palette::setTextColor(m_title, Palette::amber());
     layout->addWidget(m_title);
     layout->addSpacing(spacerMinimum);
 

@@ -3,11 +3,12 @@
 #include <QList>
 #include <QWidget>
 
+class ElidedLabel;
 class GhostButtonStyle;
-class QLabel;
 
 // The first row of the clip panel: a title that counts the loaded clips and, while any are
-// loaded, the buttons that act on the whole list or on the selection.
+// loaded, the buttons that act on the whole list or on the selection. It takes its own width
+// where the panel has room; where it has not, the buttons stay whole and the title gives way.
 class ClipToolbar : public QWidget
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
     // "Preview — n clips loaded" (the same for one clip), or "Import" with none.
     static QString titleText(qsizetype count);
 
-    QLabel *title() const { return m_title; }
+    ElidedLabel *title() const { return m_title; }
     GhostButtonStyle *button(Action action) const;
     QWidget *buttonGroup() const { return m_buttons; }
 
@@ -37,7 +38,7 @@ signals:
     void triggered(ClipToolbar::Action action);
 
 private:
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
     QWidget *m_buttons = nullptr;
     QList<GhostButtonStyle *> m_buttonList;
     qsizetype m_count = -1;

@@ -5,6 +5,8 @@
 #include "ClipStore.h"
 #include "ClipToolbar.h"
 #include "ContentView.h"
+#include "DropPanel.h"
+#include "ElidedLabel.h"
 #include "FooterBar.h"
 #include "GhostButtonStyle.h"
 #include "support/LogCapture.h"
@@ -209,6 +211,27 @@ private slots:
         QCOMPARE(fx.alerts.size(), 1);
         QCOMPARE(fx.alerts[0].title, QStringLiteral("Restore Original Name"));
         QVERIFY(log.lines().isEmpty());
+    }
+
+    // Where the panel is too narrow for the whole row, the title gives way, never a button.
+    void buttonsStayWholeInTheSmallestWindow()
+    {
+        PanelFixture fx;
+        fx.view.resize(ContentView::minimumWidth, ContentView::minimumHeight);
+        fx.addSyntheticClips(10000);
+        ClipToolbar *toolbar = fx.view.clipToolbarView();
+        QTRY_VERIFY(toolbar->title()->shownText() != toolbar->title()->text());
+        QVERIFY(toolbar->title()->shownText().startsWith(QStringLiteral("Preview — 10000")));
+        QCOMPARE(toolbar->title()->accessibleName(), QStringLiteral("Preview — 10000 clips loaded"));
+        const QRect panel = fx.view.dropPanel()->contentsRect().marginsRemoved(QMargins(6, 6, 6, 6));
+        for (QAbstractButton *button : toolbar->buttonGroup()->findChildren<QAbstractButton *>()) {
+            const QRect at(button->mapTo(fx.view.dropPanel(), QPoint(0, 0)), button->size());
+            QVERIFY2(panel.contains(at), qPrintable(button->text()));
+            QCOMPARE(button->width(), button->sizeHint().width());
+        }
+        // With room, the title is whole again.
+        fx.view.resize(1600, ContentView::minimumHeight);
+        QTRY_COMPARE(toolbar->title()->shownText(), toolbar->title()->text());
     }
 
     void selectAllOfTenThousandDoesNotStall()
