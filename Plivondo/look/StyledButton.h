@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 // A push button drawn entirely from its label and pressed state: the body the window's filled
 // and outlined button styles share. Enabled and focus states do not change its look.
 class StyledButton : public QPushButton
@@ -29,6 +31,12 @@ public:
     StyledButton(const Look &look, const QString &text, QWidget *parent = nullptr);
 
     const Look &look() const { return m_look; }
+    // The body of a button in this look, also for views that paint buttons of their own (one
+    // per row of a long list): the padded label's size and the label drawn into a rectangle.
+    static QFont lookFont(const Look &look);
+    static QSize bodySize(const Look &look, const QString &text);
+    static void paintBody(QPainter &painter, const QRectF &bounds, const Look &look, const QString &text,
+                          bool pressed);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,12 +1,17 @@
 #include "ContentView.h"
 
 #include "ClipStore.h"
+#include "ClipToolbar.h"
 #include "DropPanel.h"
 #include "EmptyDropHintView.h"
 #include "FilledStrip.h"
+#include "FooterBar.h"
 #include "Fonts.h"
 #include "LoadingStateView.h"
+#include "OutputPanel.h"
 #include "Palette.h"
+#include "RenameBar.h"
+#include "TagPanel.h"
 #include "VisualEffectBackground.h"
 
 #include <QHBoxLayout>
@@ -140,7 +145,7 @@ void ContentView::buildLayout()
     auto *tagLayout = new QVBoxLayout(tagSection);
     tagLayout->setContentsMargins(12, 12, 12, 12);
     tagLayout->setSpacing(8);
-    m_tagPanel = panelSlot(QStringLiteral("tagPanel"), 164, tagSection);
+    m_tagPanel = new TagPanel(tagSection);
     tagLayout->addWidget(m_tagPanel);
     column->addWidget(tagSection);
 
@@ -155,7 +160,7 @@ void ContentView::buildLayout()
     auto *outputLayout = new QVBoxLayout(outputSection);
     outputLayout->setContentsMargins(12, 12, 12, 12);
     outputLayout->setSpacing(8);
-    m_outputPanel = panelSlot(QStringLiteral("outputPanel"), 56, outputSection);
+    m_outputPanel = new OutputPanel(outputSection);
     outputLayout->addWidget(m_outputPanel, 1);
     column->addWidget(outputSection, 1);
 
@@ -168,7 +173,7 @@ void ContentView::buildLayout()
     auto *renameLayout = new QHBoxLayout(renameSection);
     renameLayout->setContentsMargins(12, 10, 12, 10);
     renameLayout->setSpacing(12);
-    m_renameBar = panelSlot(QStringLiteral("renameBar"), 28, renameSection);
+    m_renameBar = new RenameBar(renameSection);
     renameLayout->addWidget(m_renameBar);
     column->addWidget(renameSection);
 
@@ -182,7 +187,7 @@ void ContentView::buildClipArea()
 
     // The toolbar keeps its own width at the leading edge; it is there in every state.
     auto *toolbarRow = new QHBoxLayout;
-    m_clipToolbar = panelSlot(QStringLiteral("clipToolbar"), 22, m_dropPanel);
+    m_clipToolbar = new ClipToolbar(m_dropPanel);
     toolbarRow->addWidget(m_clipToolbar);
     toolbarRow->addStretch(1);
     area->addLayout(toolbarRow);
@@ -202,7 +207,7 @@ void ContentView::buildClipArea()
     m_browser->addWidget(m_autoModeGrid);
     area->addWidget(m_browser, 1);
 
-    m_footerBar = panelSlot(QStringLiteral("footerBar"), 20, nullptr);
+    m_footerBar = new FooterBar;
     m_footerRow = boxAround(m_footerBar, QStringLiteral("footerRow"), 0, m_dropPanel);
     area->addWidget(m_footerRow);
 

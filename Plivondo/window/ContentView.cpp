@@ -64,6 +64,8 @@ ContentView::~ContentView()
 
 void ContentView::closeEvent(QCloseEvent *event)
 {
+    // No countdown may start a rename once the last reports are written.
+    stopCountdown();
     m_store->writeAllRemainingReports();
     QWidget::closeEvent(event);
 }
@@ -149,7 +151,7 @@ void ContentView::refresh()
     refreshList();
     updatePanelHeight();
 
-    if (m_showAutoModeWarning || m_showNoSelectionWarning)
+    if (m_showAutoModeWarning || m_showNoSelectionWarning || confirmationRaised())
         scheduleAlerts();
     if (loading != m_wasLoading) {
         m_wasLoading = loading;
@@ -174,7 +176,9 @@ void ContentView::scheduleAlerts()
 void ContentView::presentAlerts()
 {
     m_alertShowing = true;
-    while (m_showNoSelectionWarning || m_showAutoModeWarning) {
+    while (m_showNoSelectionWarning || m_showAutoModeWarning || confirmationRaised()) {
+        if (presentConfirmation())
+            continue;
         const bool noSelection = m_showNoSelectionWarning;
         m_alertRunner(findAppWindow(), noSelection ? WindowAlert::noClipsSelected() : WindowAlert::autoModeActive());
         // Dismissing an alert clears the flag that raised it.

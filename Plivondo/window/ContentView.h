@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipFile.h"
 #include "ScrollAnchor.h"
 #include "WindowAlert.h"
 
@@ -24,6 +25,13 @@ class LoadingStateView;
 class QMimeData;
 class QStackedWidget;
 class QTimer;
+
+// The panels of ContentView+Panels.cpp.
+class ClipToolbar;
+class FooterBar;
+class OutputPanel;
+class RenameBar;
+class TagPanel;
 
 // The one window's content: it owns the store, the scroll anchor and all window state, lays
 // out the window's sections and is the only place that calls the store. Nothing of its state is
@@ -192,10 +200,63 @@ private:
     void handleLoadingChange(bool isLoading);
 
     // --- tag panel, output panel, rename bar, footer and clip toolbar (ContentView+Panels.cpp) ---
+public:
+    // Tag panel. An apply with nothing selected raises "No Clips Selected" and changes nothing;
+    // else the selection gets the typed text as is, and with Queue on the countdown (re)starts.
+    void applyPrefix();
+    void applySuffix();
+    void applyBoth();
+    // Only the fields: tags already applied stay.
+    void clearPrefixText();
+    void clearSuffixText();
+    void clearBothTexts();
+    // Queue switched off stops any countdown, also one an Auto-Mode load started.
+    void handleQueueChange(bool enabled);
+
+    // Output panel and rename bar. The clips with a pending prefix or suffix entry (an empty
+    // one counts), most recently imported first.
+    QList<ClipFile> pendingClips() const;
+    void restoreAll();
+    void restoreRow(const QUuid &clipID);
+    // Stops the running rename (never an import started after it) and drops the Auto-Mode tags
+    // a later load would apply.
+    void cancelRename();
+
+    // Clip toolbar.
+    void deselectAll();
+    // Restores the name of every selected clip that is listed; other ids are skipped.
+    void restoreSelected();
+
+    TagPanel *tagPanelView() const;
+    OutputPanel *outputPanelView() const;
+    RenameBar *renameBarView() const;
+    FooterBar *footerBarView() const;
+    ClipToolbar *clipToolbarView() const;
+
+private:
     void buildPanels();
     void refreshPanels();
+    void refreshCountdown();
+    void refreshOutput();
+    void applyTags(const std::function<void()> &assign);
+    void runToolbarAction(int action);
+    // Presents the first raised confirmation and runs its action when confirmed; false when
+    // none is raised.
+    bool presentConfirmation();
+    bool confirmationRaised() const;
+    // The countdown's rename, from the event loop and never under an open modal dialog.
+    void startOwedRename();
     // The one timer behind the countdown; countdownTimer() points at it only while it runs.
     QTimer *m_countdownClock = nullptr;
+    // The countdown has ended and its rename has not started yet.
+    bool m_renameOwed = false;
+    // Queue as last drawn, so that only its changes reach handleQueueChange.
+    bool m_queueSeen = false;
+    // What the output rows were made from: while the store still shares these, they stand.
+    QList<ClipFile> m_outputClips;
+    QHash<QUuid, QString> m_outputPrefixes;
+    QHash<QUuid, QString> m_outputSuffixes;
+    qsizetype m_pendingCount = 0;
 
     // --- grid mode (ContentView+Grid.cpp) ---
     void buildGrid();

@@ -1,5 +1,6 @@
 #include "LoadingStateView.h"
 
+#include "EasedProgress.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -82,31 +82,22 @@ LoadingStateView::LoadingStateView(QWidget *parent) : QWidget(parent)
     barRow->addWidget(m_bar);
     column->addLayout(barRow);
 
-    m_animation = new QVariantAnimation(this);
-    m_animation->setDuration(200);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_shown = value.toDouble();
-        update();
-    });
+    m_progress = new EasedProgress(this);
 }
 
 void LoadingStateView::setProgress(double progress)
 {
-    progress = std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 1.0);
-    if (progress == m_progress)
-        return;
-    m_progress = progress;
-    m_animation->stop();
-    if (!isVisible()) {
-        // Nothing to watch: jump, so the bar starts from the right place when it is shown.
-        m_shown = progress;
-        update();
-        return;
-    }
-    m_animation->setStartValue(m_shown);
-    m_animation->setEndValue(progress);
-    m_animation->start();
+    m_progress->setTarget(progress);
+}
+
+double LoadingStateView::progress() const
+{
+    return m_progress->target();
+}
+
+double LoadingStateView::shownProgress() const
+{
+    return m_progress->shown();
 }
 
 QRectF LoadingStateView::barTrackRect() const
@@ -117,7 +108,7 @@ QRectF LoadingStateView::barTrackRect() const
 QRectF LoadingStateView::barFillRect() const
 {
     const QRectF track = barTrackRect();
-    return QRectF(track.topLeft(), QSizeF(track.width() * m_shown, track.height()));
+    return QRectF(track.topLeft(), QSizeF(track.width() * shownProgress(), track.height()));
 }
 
 void LoadingStateView::paintEvent(QPaintEvent *)

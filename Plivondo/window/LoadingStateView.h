@@ -4,7 +4,7 @@
 
 class QLabel;
 class QTimer;
-class QVariantAnimation;
+class EasedProgress;
 
 // The clip panel while files load: a spinning indicator with a fixed text, and an amber bar
 // that grows from the left with the load's progress.
@@ -20,9 +20,9 @@ public:
 
     // 0 to 1; the bar follows with a short ease-out.
     void setProgress(double progress);
-    double progress() const { return m_progress; }
+    double progress() const;
     // The fraction the bar shows at this moment of its animation.
-    double shownProgress() const { return m_shown; }
+    double shownProgress() const;
     QRectF barTrackRect() const;
     QRectF barFillRect() const;
     QLabel *label() const { return m_label; }
@@ -35,7 +35,5 @@ private:
 
     QLabel *m_label = nullptr;
     QWidget *m_bar = nullptr;
-    QVariantAnimation *m_animation = nullptr;
-    double m_progress = 0;
-    double m_shown = 0;
+    EasedProgress *m_progress = nullptr;
 };

@@ -8,19 +8,30 @@
 class QMessageBox;
 class QWidget;
 
-// A window-level alert: a title, a message and its buttons, the last one the default and the
-// one Escape picks. How it is shown is a runner so that tests can answer without a modal loop.
+// A window-level alert: a title, a message and its buttons. One button is the safe one: the
+// default, the one Escape picks and the answer when the box is closed without a click. It is
+// the last button of an ordinary alert and "Cancel" (the first) of a confirmation that changes
+// files, so that Return or Escape never changes a name on disk. How it is shown is a runner so
+// that tests can answer without a modal loop.
 struct WindowAlert
 {
     QString title;
     QString message;
     QStringList buttons;
+    // The index of the safe button; -1 means the last.
+    int safeButton = -1;
+
+    int safeIndex() const { return safeButton >= 0 ? safeButton : int(buttons.size()) - 1; }
 
     // Shows the alert modally over parent and returns the index of the button pressed.
     using Runner = std::function<int(QWidget *parent, const WindowAlert &alert)>;
 
     static const WindowAlert &noClipsSelected();
     static const WindowAlert &autoModeActive();
+    // The clip toolbar's confirmations: "Cancel" and then the button that changes files.
+    static const WindowAlert &removePrefixConfirmation();
+    static const WindowAlert &removeSuffixConfirmation();
+    static const WindowAlert &restoreConfirmation();
 
     // The message box the default runner shows; the caller owns it.
     static QMessageBox *makeMessageBox(const WindowAlert &alert, QWidget *parent);

@@ -1,8 +1,11 @@
 #include "WidgetHelpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace WidgetHelpers {
 
@@ -46,6 +49,22 @@ bool isShownIn(const QWidget *widget, const QWidget *root)
             return true;
     }
     return false;
+}
+
+void onNextModal(std::function<void(QWidget *modal)> answer)
+{
+    // Looks every few milliseconds until a modal widget is up, then answers it once.
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(modal);
+    });
+    poll->start();
 }
 
 QImage render(QWidget *widget, const QColor &background)
