@@ -1,7 +1,6 @@
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
-#include "Palette.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -136,6 +135,10 @@ void ListRowsView::updateScrollRange()
 
 void ListRowsView::reportTopClip()
 {
+    // A list out of sight has no position to tell: the view on screen owns the anchor. Its
+    // position counts from its show event on, after whatever settled while it came up.
+    if (!m_onScreen)
+        return;
     const std::optional<QUuid> top = topClipID();
     if (m_topReported && top == m_reportedTop)
         return;
@@ -160,8 +163,19 @@ void ListRowsView::scrollContentsBy(int, int)
 void ListRowsView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Whatever moved while out of sight, the next position is told afresh.
+    m_onScreen = true;
+    m_topReported = false;
+    emit shown();
+}
+
+void ListRowsView::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
     if (!event->spontaneous())
-        emit shown();
+        m_onScreen = false;
 }
 
 void ListRowsView::paintEvent(QPaintEvent *event)

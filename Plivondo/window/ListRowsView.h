@@ -68,6 +68,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -82,6 +83,7 @@ private:
     QSet<QUuid> m_selectedIDs;
     const ThumbnailBank *m_thumbnails = nullptr;
     ListColumnWidths m_widths;
+    bool m_onScreen = false;
     std::optional<QUuid> m_reportedTop;
     bool m_topReported = false;
 
