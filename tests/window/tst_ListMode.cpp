@@ -278,6 +278,7 @@ private slots:
         QTest::qWait(300);
         watchdog.stop();
         QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
+        qInfo("largest gap switching to the list of 10,000 clips: %lld ms", watchdog.largestGapMs());
         QCOMPARE(view.previewHeight(), 1360.0);
 
         ListRowsView *rows = view.listMode()->rows();
@@ -294,6 +295,7 @@ private slots:
         QTest::qWait(20);
         watchdog.stop();
         QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
+        qInfo("largest gap during a band across 10,000 clips: %lld ms", watchdog.largestGapMs());
         QCOMPARE(view.store()->selectedIDs().size(), rows->rowFramesInView().size());
     }
 };
