@@ -113,6 +113,8 @@ void ContentView::refreshList()
         handleListViewChange(m_isListView);
     }
     m_listViewSwitch->setOn(m_isListView);
+    // A width set through its own setter reaches the header and the rows here.
+    m_listMode->setWidths(listColumnWidths());
     ListRowsView *rows = m_listMode->rows();
     rows->setClips(m_store->clips());
     rows->setSelectedIDs(m_store->selectedIDs());

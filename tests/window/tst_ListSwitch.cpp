@@ -250,6 +250,10 @@ private slots:
         QCOMPARE(view.colFolder(), before[ListColumnWidths::folder] + 100);
         QCOMPARE(header->widths(), after);
         QCOMPARE(view.width(), width);
+
+        // A width written through its setter reaches the header too.
+        view.setColLens(77);
+        QCOMPARE(header->widths()[ListColumnWidths::lens], 77.0);
     }
 };
 
