@@ -131,12 +131,12 @@ void ContentView::buildLayout()
     auto *switchRow = strip(QStringLiteral("listViewToggleRow"), std::nullopt, m_mainColumn);
     auto *switchLayout = new QHBoxLayout(switchRow);
     switchLayout->setContentsMargins(16, 4, 16, 4);
-    m_listViewToggle = panelSlot(QStringLiteral("listViewToggle"), 22, switchRow);
+    m_listViewToggle = makeListViewToggle(switchRow);
     switchLayout->addWidget(m_listViewToggle);
     column->addWidget(switchRow);
 
     // 5. Splitter.
-    m_splitterHandle = panelSlot(QStringLiteral("splitterHandle"), 8, m_mainColumn);
+    m_splitterHandle = makeSplitterHandle(m_mainColumn);
     m_splitterHandle->setFixedHeight(8);
     column->addWidget(m_splitterHandle);
 
@@ -200,8 +200,8 @@ void ContentView::buildClipArea()
     m_browser = new QStackedWidget(m_dropPanel);
     m_browser->setObjectName(QStringLiteral("browser"));
     m_gridModeView = panelSlot(QStringLiteral("gridModeView"), 0, m_browser);
-    m_listModeView = panelSlot(QStringLiteral("listModeView"), 0, m_browser);
-    m_autoModeGrid = panelSlot(QStringLiteral("autoModeGrid"), 0, m_browser);
+    m_listModeView = makeListModeView(m_browser);
+    m_autoModeGrid = makeAutoModeGrid(m_browser);
     m_browser->addWidget(m_gridModeView);
     m_browser->addWidget(m_listModeView);
     m_browser->addWidget(m_autoModeGrid);

@@ -266,6 +266,67 @@ private:
     void buildList();
     void refreshList();
 
+public:
+    static constexpr int listWindowMinimumWidth = 1240;
+    // The thirteen column widths as one value, and all of them set at once; setting them
+    // redraws only the header and the rows.
+    struct ListColumnWidths listColumnWidths() const;
+    void setListColumnWidths(const struct ListColumnWidths &widths);
+    // The clip panel's height when list mode comes on with this many clips.
+    static qreal listPanelHeight(qsizetype clipCount);
+    // The clip panel's height after a load that filled an empty list, for the height of the
+    // window's content (none without a window): 61 % of it within 400..1500.
+    static qreal loadEndPanelHeight(std::optional<qreal> contentHeight);
+    // The window width that shows every column of the list.
+    static qreal listWindowWidth(const struct ListColumnWidths &widths);
+    // The rows whose frames meet the band (touching edges do not meet; a band of no width or
+    // height still meets what it crosses).
+    static QHash<QUuid, QRectF> filterIntersectingRowFrames(const QHash<QUuid, QRectF> &frames, const QRectF &band);
+
+    void handleListViewChange(bool on);
+    void autoFitColumns();
+    void resizeWindowForList();
+    void handleListRowTap(const QUuid &id);
+    // One step of the rubber band: adds the rows in view that the band touches to the selection.
+    void handleListDrag(const QPointF &start, const QPointF &current);
+    QRectF listSelectionRect() const;
+    void restoreListScroll();
+    void scrollListToAnchor(const QUuid &clipID, int delayMs);
+    void applyAutoModeBatches();
+
+    class ListModeView *listMode() const { return m_listMode; }
+    class AutoModeGridView *autoModeGridView() const { return m_autoModeGridView; }
+    class ListViewToggle *listViewSwitch() const { return m_listViewSwitch; }
+    class SplitterHandle *splitter() const { return m_splitter; }
+    // The running animation of the panel height after a load, or null.
+    class QVariantAnimation *panelHeightAnimation() const { return m_panelHeightAnimation; }
+
+private:
+    QWidget *makeListModeView(QWidget *parent);
+    QWidget *makeAutoModeGrid(QWidget *parent);
+    QWidget *makeListViewToggle(QWidget *parent);
+    QWidget *makeSplitterHandle(QWidget *parent);
+    // The window to measure and resize, when it is on screen.
+    QWidget *shownAppWindow() const;
+    // Sets the window's width, keeping its top-left corner and its height; left alone while
+    // maximized or full screen.
+    void setAppWindowWidth(QWidget *window, qreal width);
+    void animatePreviewHeight(qreal height);
+    void stopPreviewHeightAnimation();
+    void handleSplitterMove(qreal translation);
+    void handleSplitterEnd(qreal translation);
+    void setColumnWidth(int column, qreal width);
+
+    class ListModeView *m_listMode = nullptr;
+    class AutoModeGridView *m_autoModeGridView = nullptr;
+    class ListViewToggle *m_listViewSwitch = nullptr;
+    class SplitterHandle *m_splitter = nullptr;
+    class QVariantAnimation *m_panelHeightAnimation = nullptr;
+    // The height the animation wrote last: anyone else's write since then stops it.
+    qreal m_animatedPreviewHeight = 0;
+    // The switch's state as last acted on, so that only its changes run handleListViewChange.
+    bool m_listViewSeen = false;
+
     // Fields in the order the window's state is described; see the getters above.
     ClipStore *m_store = nullptr;
     QString m_prefixText;

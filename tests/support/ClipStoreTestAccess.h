@@ -37,6 +37,8 @@ struct ClipStoreTestAccess
             if (existing.id == clip.id)
                 existing = clip;
     }
+    // Appends ready-made records at once, as the end of an import does (no counts, no notice).
+    static void append(ClipStore &store, const QList<ClipFile> &clips) { store.m_clips.append(clips); }
     static void setThumbnail(ClipStore &store, const QUuid &id, const QImage &image)
     {
         store.m_thumbnails.insert(id, image);

@@ -94,12 +94,17 @@ private slots:
         ContentView view;
         ClipStore *store = view.store();
         ScrollAnchor *anchor = view.scrollAnchor();
-        view.setPrefixText(QStringLiteral("A001"));
-        view.setPreviewHeight(436);
         TempTree tree;
         tree.write(QStringLiteral("a.wav"), "x");
+        tree.write(QStringLiteral("b.wav"), "x");
+        // The end of a first load sizes the panel; the state under test is set after it.
         store->importURLs({tree.path(QStringLiteral("a.wav"))}, false);
-        QTRY_COMPARE(store->clips().size(), 1);
+        QTRY_VERIFY(!store->isLoading());
+        view.setPrefixText(QStringLiteral("A001"));
+        view.setPreviewHeight(436);
+        store->importURLs({tree.path(QStringLiteral("b.wav"))}, false);
+        QTRY_COMPARE(store->clips().size(), 2);
+        QTRY_VERIFY(!store->isLoading());
         QCOMPARE(view.store(), store);
         QCOMPARE(view.scrollAnchor(), anchor);
         QCOMPARE(view.prefixText(), QStringLiteral("A001"));

@@ -120,6 +120,14 @@ private slots:
         QStringList paths;
         for (const QString &name : dropped)
             paths.append(tree.path(name));
+        // The batches wait in the store while the import runs; the end of the load consumes them.
+        QStringList recorded;
+        connect(view.store(), &ClipStore::changed, &view, [&] {
+            if (view.store()->isLoading() && recorded.isEmpty()) {
+                for (const AutoModeBatch &batch : view.store()->autoModeBatches())
+                    recorded.append(batch.prefix + QLatin1Char('/') + batch.suffix);
+            }
+        });
         std::unique_ptr<QMimeData> mime(filesMime(paths));
         QVERIFY(dropOn(view.dropPanel(), mime.get()));
 
@@ -135,9 +143,6 @@ private slots:
             QVERIFY(alerts.isEmpty());
         }
         QCOMPARE(view.store()->clips().size(), clips);
-        QStringList recorded;
-        for (const AutoModeBatch &batch : view.store()->autoModeBatches())
-            recorded.append(batch.prefix + QLatin1Char('/') + batch.suffix);
         QCOMPARE(recorded, batches);
     }
 

@@ -1,0 +1,86 @@
+#include "ListColumnFitting.h"
+
+#include "FileName.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+// Below U+0300 every UTF-16 unit from the space on is a character of its own: no combining
+// marks, no surrogates, no joiners.
+bool isPlain(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x2ff; });
+}
+
+} // namespace
+
+qsizetype ListColumnFitting::perceivedLength(QStringView text)
+{
+    if (isPlain(text))
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+int ListColumnFitting::defaultCount(int column)
+{
+    switch (column) {
+    case ListColumnWidths::name:
+    case ListColumnWidths::folder: return 10;
+    case ListColumnWidths::res: return 9;
+    case ListColumnWidths::fps:
+    case ListColumnWidths::ext: return 4;
+    case ListColumnWidths::tc: return 8;
+    default: return 6;
+    }
+}
+
+qreal ListColumnFitting::widthFor(qsizetype characters)
+{
+    return std::max(minimumWidth, qreal(characters) * perCharacter + extra);
+}
+
+ListColumnWidths ListColumnFitting::fitted(const QList<ClipFile> &clips, const ListColumnWidths &current)
+{
+    ListColumnWidths result = current;
+    if (clips.isEmpty()) {
+        for (int column = ListColumnWidths::name; column <= ListColumnWidths::ext; ++column)
+            result[column] = widthFor(defaultCount(column));
+        return result;
+    }
+
+    std::array<qsizetype, ListColumnWidths::count> longest{};
+    auto take = [&](int column, QStringView text) {
+        longest[size_t(column)] = std::max(longest[size_t(column)], perceivedLength(text));
+    };
+    // Clips of one folder come in runs: measure a folder's name once per run.
+    QString lastFolder;
+    qsizetype lastFolderLength = 0;
+    for (const ClipFile &clip : clips) {
+        take(ListColumnWidths::name, FileName::baseName(clip.originalName));
+        if (clip.displayFolder != lastFolder || lastFolder.isNull()) {
+            lastFolder = clip.displayFolder;
+            lastFolderLength = perceivedLength(FileName::lastComponent(clip.displayFolder));
+        }
+        longest[ListColumnWidths::folder] = std::max(longest[ListColumnWidths::folder], lastFolderLength);
+        take(ListColumnWidths::size, clip.formattedSize());
+        take(ListColumnWidths::res, clip.resolution);
+        take(ListColumnWidths::fps, clip.fps);
+        take(ListColumnWidths::dur, clip.duration);
+        take(ListColumnWidths::tc, clip.timecodeStart);
+        take(ListColumnWidths::color, clip.colorProfile);
+        take(ListColumnWidths::primaries, clip.colorPrimaries);
+        take(ListColumnWidths::camera, clip.cameraModel);
+        take(ListColumnWidths::lens, clip.lensInfo);
+        take(ListColumnWidths::ext, FileName::extension(FileName::lastComponent(clip.url)));
+    }
+    for (int column = ListColumnWidths::name; column <= ListColumnWidths::ext; ++column)
+        result[column] = widthFor(longest[size_t(column)]);
+    return result;
+}

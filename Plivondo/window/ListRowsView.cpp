@@ -1,0 +1,237 @@
+#include "ListRowsView.h"
+
+#include "ClipListRowView.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <cmath>
+
+ListRowsView::ListRowsView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    // The rows are as wide as the view; what does not fit at the right is cut off.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+void ListRowsView::setClips(const QList<ClipFile> &clips)
+{
+    // The store hands out the same shared list until it changes.
+    if (clips.constData() == m_clips.constData() && clips.size() == m_clips.size())
+        return;
+    m_clips = clips;
+    updateScrollRange();
+    viewport()->update();
+    reportTopClip();
+}
+
+void ListRowsView::setSelectedIDs(const QSet<QUuid> &ids)
+{
+    if (ids == m_selectedIDs)
+        return;
+    m_selectedIDs = ids;
+    viewport()->update();
+}
+
+void ListRowsView::setThumbnails(const ThumbnailBank *thumbnails)
+{
+    m_thumbnails = thumbnails;
+    viewport()->update();
+}
+
+void ListRowsView::setWidths(const ListColumnWidths &widths)
+{
+    if (widths == m_widths)
+        return;
+    m_widths = widths;
+    viewport()->update();
+}
+
+qreal ListRowsView::rowPitch()
+{
+    return ClipListRowView::height + rowSpacing;
+}
+
+QRectF ListRowsView::rowFrame(int index) const
+{
+    return QRectF(0, padding + index * rowPitch(), viewport()->width(), ClipListRowView::height);
+}
+
+std::pair<int, int> ListRowsView::rowsBetween(qreal top, qreal bottom) const
+{
+    if (m_clips.isEmpty() || bottom < top)
+        return {0, -1};
+    // Row i spans [padding + i * pitch, padding + i * pitch + height).
+    const int first = std::max(0, int(std::floor((top - padding - ClipListRowView::height) / rowPitch())) + 1);
+    const int last = std::min(int(m_clips.size()) - 1, int(std::floor((bottom - padding) / rowPitch())));
+    return {first, last};
+}
+
+QHash<QUuid, QRectF> ListRowsView::rowFramesInView() const
+{
+    QHash<QUuid, QRectF> frames;
+    const qreal top = scrollOffset();
+    const auto [first, last] = rowsBetween(top, top + viewport()->height());
+    for (int i = first; i <= last; ++i)
+        frames.insert(m_clips[i].id, rowFrame(i));
+    return frames;
+}
+
+int ListRowsView::rowAt(const QPointF &contentPoint) const
+{
+    if (contentPoint.x() < 0 || contentPoint.x() >= viewport()->width())
+        return -1;
+    const int index = int(std::floor((contentPoint.y() - padding) / rowPitch()));
+    if (index < 0 || index >= m_clips.size())
+        return -1;
+    return rowFrame(index).contains(contentPoint) ? index : -1;
+}
+
+std::optional<QUuid> ListRowsView::topClipID() const
+{
+    if (m_clips.isEmpty())
+        return std::nullopt;
+    // The first row whose bottom lies below the top edge.
+    const qreal top = scrollOffset();
+    const int index = int(std::floor((top - padding - ClipListRowView::height) / rowPitch())) + 1;
+    return m_clips[std::clamp(index, 0, int(m_clips.size()) - 1)].id;
+}
+
+bool ListRowsView::scrollToClip(const QUuid &id)
+{
+    const auto found = std::find_if(m_clips.cbegin(), m_clips.cend(), [&](const ClipFile &c) { return c.id == id; });
+    if (found == m_clips.cend())
+        return false;
+    updateScrollRange();
+    verticalScrollBar()->setValue(int(std::lround(rowFrame(int(found - m_clips.cbegin())).top())));
+    return true;
+}
+
+qreal ListRowsView::scrollOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QPointF ListRowsView::contentPoint(const QPointF &viewportPoint) const
+{
+    return viewportPoint + QPointF(0, scrollOffset());
+}
+
+void ListRowsView::updateScrollRange()
+{
+    const qreal content = m_clips.isEmpty() ? 2 * padding : 2 * padding + m_clips.size() * rowPitch() - rowSpacing;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, int(std::ceil(content)) - viewport()->height()));
+}
+
+void ListRowsView::reportTopClip()
+{
+    // A list out of sight has no position to tell: the view on screen owns the anchor. Its
+    // position counts from its show event on, after whatever settled while it came up.
+    if (!m_onScreen)
+        return;
+    const std::optional<QUuid> top = topClipID();
+    if (m_topReported && top == m_reportedTop)
+        return;
+    m_topReported = true;
+    m_reportedTop = top;
+    emit topClipChanged(top);
+}
+
+void ListRowsView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+    reportTopClip();
+}
+
+void ListRowsView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    reportTopClip();
+}
+
+void ListRowsView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Whatever moved while out of sight, the next position is told afresh.
+    m_onScreen = true;
+    m_topReported = false;
+    emit shown();
+}
+
+void ListRowsView::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    if (!event->spontaneous())
+        m_onScreen = false;
+}
+
+void ListRowsView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const qreal offset = scrollOffset();
+    const QRectF dirty = QRectF(event->rect()).translated(0, offset);
+    const auto [first, last] = rowsBetween(dirty.top(), dirty.bottom());
+    painter.translate(0, -offset);
+    for (int i = first; i <= last; ++i) {
+        const ClipFile &clip = m_clips[i];
+        ClipListRowView(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths).paint(painter, rowFrame(i));
+    }
+}
+
+void ListRowsView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_banding = false;
+    m_pressViewport = event->position();
+    m_pressContent = contentPoint(event->position());
+    event->accept();
+}
+
+void ListRowsView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF travel = event->position() - m_pressViewport;
+    if (!m_banding && std::hypot(travel.x(), travel.y()) < bandThreshold)
+        return;
+    m_banding = true;
+    emit bandMoved(m_pressContent, contentPoint(event->position()));
+}
+
+void ListRowsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_pressed = false;
+    if (m_banding) {
+        m_banding = false;
+        emit bandEnded();
+        return;
+    }
+    const int row = rowAt(m_pressContent);
+    if (row >= 0)
+        emit rowTapped(m_clips[row].id);
+}
