@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -71,6 +74,28 @@ QString frameRateFrom(const QString &piece)
     return MediaText::frameRate(*numerator / *denominator);
 }
 
+// A picture dimension: decimal digits only, at least 1.
+std::optional<qint64> dimensionFrom(const QString &piece)
+{
+    const QByteArray digits = piece.toLatin1();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto result = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (result.ec != std::errc() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// ffprobe writes the tag as the container holds it; only hh:mm:ss and frames after ":" or
+// ";" is a timecode (a transport stream's second stream line is not).
+QString timecodeFrom(const QString &line)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{2,}:\\d{2}:\\d{2}[:;]\\d{2,}$"));
+    const QString text = line.trimmed();
+    return shape.match(text).hasMatch() ? text : QString();
+}
+
 QString durationFrom(const QString &piece)
 {
     const std::optional<double> seconds = MediaText::number(piece.trimmed());
@@ -130,10 +155,11 @@ QString FFmpegThumbnailGenerator::parseResolution(const QByteArray &output)
     const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (pieces.size() != 2)
         return {};
-    const QString width = pieces.at(0).trimmed(), height = pieces.at(1).trimmed();
-    if (width.isEmpty() || height.isEmpty())
+    const std::optional<qint64> width = dimensionFrom(pieces.at(0).trimmed());
+    const std::optional<qint64> height = dimensionFrom(pieces.at(1).trimmed());
+    if (!width || !height)
         return {};
-    return width + QLatin1Char('x') + height;
+    return MediaText::resolution(*width, *height);
 }
 
 VideoInfo FFmpegThumbnailGenerator::parseVideoInfo(const QByteArray &output)
@@ -157,7 +183,7 @@ VideoInfo FFmpegThumbnailGenerator::parseVideoInfo(const QByteArray &output)
     if (pieces.size() >= 2)
         info.duration = durationFrom(pieces.at(1));
     if (lines.size() >= 2)
-        info.timecode = lines.at(1).trimmed();
+        info.timecode = timecodeFrom(lines.at(1));
     return info;
 }
 
