@@ -1,7 +1,9 @@
 #include "FFmpegThumbnailGenerator.h"
 
 #include "support/MediaFixtures.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
+#include "support/VideoInfoPrinter.h"
 #include "ToolRunner.h"
 
 #include <QDir>
@@ -294,6 +296,17 @@ private slots:
         QVERIFY(MediaFixtures::videoClip(clip, 2.0, 320, 180, {"-c:v", "mpeg2video"}));
         // ffprobe prints the stream line once per section; the second one is no timecode.
         QCOMPARE(Generator::probeVideoInfo(clip), (VideoInfo{"25", "00:00:02", ""}));
+    }
+
+    void realFFprobeOnATrackOfUnknownSize()
+    {
+        if (ToolRunner::firstExisting(Generator::ffprobeCandidates()).isEmpty())
+            QSKIP("ffprobe is not installed at one of its fixed paths");
+        // An MPEG-4 track without samples: libav leaves its size to a decoder that never runs.
+        QuickTimeFixtures::Track track;
+        track.format = "mp4v";
+        const QString clip = m_tree.write(QStringLiteral("unknown size.mov"), QuickTimeFixtures::movie({track}));
+        QCOMPARE(Generator::probeResolution(clip), QString());
     }
 };
 
