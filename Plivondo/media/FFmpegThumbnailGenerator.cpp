@@ -1,5 +1,6 @@
 #include "FFmpegThumbnailGenerator.h"
 
+#include "DeclaredSamples.h"
 #include "MediaText.h"
 #include "ToolRunner.h"
 
@@ -50,12 +51,14 @@ bool isNewline(QChar c)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// ffprobe's standard output when it ran to its end; a tool that crashed or hung tells nothing.
-QByteArray probeOutput(const QStringList &arguments)
+// ffprobe's standard output when it ran to its end; a tool that crashed or hung tells nothing,
+// and one is not run on a movie whose tables claim more samples than it can hold.
+QByteArray probeOutput(const QString &path, QStringList arguments)
 {
     const QString tool = ffprobePath();
-    if (tool.isEmpty())
+    if (tool.isEmpty() || !DeclaredSamples::fitFile(path))
         return {};
+    arguments << path;
     const ToolRunner::Result result = ToolRunner::run(tool, arguments, timeoutMs());
     if (!result.started || result.timedOut || result.crashed)
         return {};
@@ -189,18 +192,18 @@ VideoInfo FFmpegThumbnailGenerator::parseVideoInfo(const QByteArray &output)
 
 QString FFmpegThumbnailGenerator::probeResolution(const QString &path)
 {
-    return parseResolution(probeOutput({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=width,height"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path}));
+    return parseResolution(probeOutput(path, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0")}));
 }
 
 VideoInfo FFmpegThumbnailGenerator::probeVideoInfo(const QString &path)
 {
-    return parseVideoInfo(probeOutput({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                       QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                       QStringLiteral("stream=r_frame_rate,duration:format_tags=timecode"),
-                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), path}));
+    return parseVideoInfo(probeOutput(path, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                             QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                             QStringLiteral("stream=r_frame_rate,duration:format_tags=timecode"),
+                                             QStringLiteral("-of"), QStringLiteral("csv=p=0")}));
 }
 
 QImage FFmpegThumbnailGenerator::generateThumbnail(const QString &path, FFmpegError *error)
@@ -215,6 +218,9 @@ QImage FFmpegThumbnailGenerator::generateThumbnail(const QString &path, FFmpegEr
     const QString tool = ffmpegPath();
     if (tool.isEmpty())
         return fail(FFmpegError::ofKind(FFmpegError::Kind::ffmpegNotFound));
+    // ffmpeg would index every sample the movie claims before it decodes one.
+    if (!DeclaredSamples::fitFile(path))
+        return fail(FFmpegError::processFailed(-1, DeclaredSamples::refusal()));
 
     const QString output = QDir::tempPath() + QStringLiteral("/plivondo_thumb_")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpg");

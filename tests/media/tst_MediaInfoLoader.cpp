@@ -2,13 +2,16 @@
 
 #include "FFmpegThumbnailGenerator.h"
 #include "ToolRunner.h"
+#include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
+#include "support/PeakMemory.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/VideoInfoPrinter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -178,6 +181,53 @@ private slots:
             QSKIP("ffprobe is not installed at one of its fixed paths");
         QCOMPARE(MediaInfoLoader::loadVideoInfo(fixture("emptytrack.mov"), ClipFileType::video), (VideoInfo{"", "00:00:00", ""}));
         QCOMPARE(MediaInfoLoader::loadVideoInfo(fixture("novideo.ts"), ClipFileType::video), (VideoInfo{"", "00:00:02", ""}));
+    }
+
+    // Sample tables that claim millions of samples in a few kilobytes make a demuxer index them
+    // all before it reads a byte of media, so no deadline fires. Such a file gets no facts and
+    // no picture, in well under a second and without the memory.
+    void impossibleSampleCountsCostLittle_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QuickTimeFixtures::Track claimed;
+        claimed.samples = 50'000'000;
+        QTest::newRow("fifty million samples in one track") << QuickTimeFixtures::movie({claimed});
+        QuickTimeFixtures::Track several;
+        several.samples = 6'000'000;
+        QTest::newRow("six million samples in each of eight tracks") << QuickTimeFixtures::movie(QList<QuickTimeFixtures::Track>(8, several));
+        QTest::newRow("a fragment run of fifty million samples") << QuickTimeFixtures::fragmented(50'000'000);
+        // Each sample has its byte; the edits play the track again and again.
+        QuickTimeFixtures::Track replayed;
+        replayed.samples = 20'000;
+        replayed.edits = 2'000;
+        QTest::newRow("twenty thousand samples played by two thousand edits") << QuickTimeFixtures::movie({replayed}, 20'000);
+    }
+    void impossibleSampleCountsCostLittle()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = m_tree.write(QStringLiteral("hostile/%1.mov").arg(QTest::currentDataTag()), bytes);
+        const QString name = QFileInfo(file).fileName();
+        LogCapture log;
+        PeakMemory memory;
+        if (!memory.start())
+            QSKIP("the peak resident size cannot be measured here");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(MediaInfoLoader::loadResolution(file, ClipFileType::video), QString());
+        QCOMPARE(MediaInfoLoader::loadVideoInfo(file, ClipFileType::video), VideoInfo());
+        QVERIFY(MediaInfoLoader::loadThumbnail(file, ClipFileType::video).isNull());
+        const qint64 elapsed = clock.elapsed();
+        const qint64 growth = memory.growth();
+        qInfo("%s: %lld ms, peak resident size grew by %lld KiB", qPrintable(name), elapsed, growth / 1024);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed) + QStringLiteral(" ms")));
+        QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QString::number(growth / 1024) + QStringLiteral(" KiB")));
+        // The whole fallback chain was tried, and refused the file.
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("[MOV] isReadable: false \u2014 ") + name);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("[MOV] AVAssetReader fallback failed: ")));
+        QVERIFY(lines.at(2).startsWith(QStringLiteral("[MOV] QuickLook fallback failed: ")));
+        QVERIFY(lines.at(3).startsWith(QStringLiteral("[MOV] ffmpeg fallback failed: ")));
     }
 
     void realFFprobeOnASubSecondClip()

@@ -1,5 +1,7 @@
 #include "support/QuickTimeFixtures.h"
 
+#include <algorithm>
+
 namespace {
 
 QByteArray be16(quint16 value)
@@ -32,7 +34,7 @@ QByteArray sampleEntry(const QuickTimeFixtures::Track &track)
         entry += QuickTimeFixtures::be32(0x480000) + QuickTimeFixtures::be32(0x480000); // 72 dpi
         entry += QuickTimeFixtures::be32(0) + be16(1) + QByteArray(32, '\0') + be16(24) + be16(0xFFFF);
     }
-    return QuickTimeFixtures::box(track.format.constData(), entry);
+    return QuickTimeFixtures::box(track.format.constData(), entry + track.inDescription);
 }
 
 constexpr quint32 firstSampleOffset = 20 + 8; // after ftyp and the mdat header
@@ -72,12 +74,16 @@ QByteArray QuickTimeFixtures::movieHeader(quint32 nextTrackId)
 QByteArray QuickTimeFixtures::sampleTables(const Track &track)
 {
     const bool any = track.samples > 0;
+    const quint32 chunks = std::max<quint32>(1, track.chunks);
+    const quint32 perChunk = track.samplesPerChunk ? track.samplesPerChunk : (track.samples + chunks - 1) / chunks;
     const QByteArray stsd = fullBox("stsd", 0, be32(1) + sampleEntry(track));
     const QByteArray stts = fullBox("stts", 0, any ? be32(1) + be32(track.samples) + be32(track.sampleDuration) : be32(0));
-    const QByteArray stsc = fullBox("stsc", 0, any ? be32(1) + be32(1) + be32(track.samples) + be32(1) : be32(0));
+    const QByteArray stsc = fullBox("stsc", 0, any ? be32(1) + be32(1) + be32(perChunk) + be32(1) : be32(0));
     const QByteArray stsz = fullBox("stsz", 0, be32(1) + be32(track.samples)); // every sample one byte
-    const QByteArray stco = fullBox("stco", 0, any ? be32(1) + be32(firstSampleOffset) : be32(0));
-    return stsd + stts + stsc + stsz + stco;
+    QByteArray offsets = be32(any ? chunks : 0);
+    for (quint32 i = 0; any && i < chunks; ++i)
+        offsets += be32(firstSampleOffset);
+    return stsd + stts + stsc + (track.sizesElsewhere ? QByteArray() : stsz) + fullBox("stco", 0, offsets);
 }
 
 QByteArray QuickTimeFixtures::trackBox(const Track &track, quint32 trackId)
@@ -101,7 +107,7 @@ QByteArray QuickTimeFixtures::trackBox(const Track &track, quint32 trackId)
     const QByteArray mediaHeader = sound ? fullBox("smhd", 0, QByteArray(4, '\0')) : fullBox("vmhd", 1, QByteArray(8, '\0'));
     const QByteArray dinf = box("dinf", fullBox("dref", 0, be32(1) + fullBox("url ", 1, {})));
     const QByteArray minf = box("minf", mediaHeader + dinf + box("stbl", sampleTables(track)));
-    return box("trak", fullBox("tkhd", 0xF, tkhd) + edits + box("mdia", mdhd + hdlr + minf));
+    return box("trak", fullBox("tkhd", 0xF, tkhd) + edits + box("mdia", mdhd + hdlr + minf) + track.inTrack);
 }
 
 QByteArray QuickTimeFixtures::movie(const QList<Track> &tracks, qsizetype mdatBytes)

@@ -18,6 +18,11 @@ public:
         quint32 samples = 0;          // declared by the sample size and time-to-sample tables
         quint32 sampleDuration = 24;  // in time-scale units
         quint32 edits = 0;            // edit list entries, each playing the whole track
+        quint32 chunks = 1;           // chunk offsets, every one at the first sample
+        quint32 samplesPerChunk = 0;  // what the sample-to-chunk table says; 0: samples / chunks
+        bool sizesElsewhere = false;  // no sample size table in the sample table box
+        QByteArray inTrack;           // boxes added at the end of the track box
+        QByteArray inDescription;     // boxes added at the end of the sample description
     };
 
     // ftyp, an mdat of mdatBytes zero bytes, then the moov with the tracks.
