@@ -1,5 +1,6 @@
 #include "FFmpegThumbnailGenerator.h"
 
+#include "DeclaredSamples.h"
 #include "support/MediaFixtures.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
@@ -169,6 +170,24 @@ private slots:
                  QStringList({"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
                               "csv=p=0", clip, "-v", "error", "-select_streams", "v:0", "-show_entries",
                               "stream=r_frame_rate,duration:format_tags=timecode", "-of", "csv=p=0", clip}));
+    }
+
+    // The tools index every sample a movie claims before they read one; a movie that claims
+    // fifty million in a few kilobytes is not handed to them.
+    void aMovieThatClaimsTooManySamplesIsNotHandedOver()
+    {
+        QuickTimeFixtures::Track claimed;
+        claimed.samples = 50'000'000;
+        const QString movie = m_tree.write(QStringLiteral("hostile.mov"), QuickTimeFixtures::movie({claimed}));
+        useTools(loggingTool(QStringLiteral("ffprobe-any"), "echo 1920,1080\n"),
+                 loggingTool(QStringLiteral("ffmpeg-any"), "for last; do :; done\ncp '" + m_jpeg.toUtf8() + "' \"$last\"\n"));
+        QCOMPARE(Generator::probeResolution(movie), QString());
+        QCOMPARE(Generator::probeVideoInfo(movie), VideoInfo());
+        Error error;
+        QVERIFY(Generator::generateThumbnail(movie, &error).isNull());
+        QCOMPARE(error, Error::processFailed(-1, DeclaredSamples::refusal()));
+        QVERIFY(!QFile::exists(logPath(QStringLiteral("ffprobe-any"))));
+        QVERIFY(!QFile::exists(logPath(QStringLiteral("ffmpeg-any"))));
     }
 
     void probesWithoutAUsableTool_data()
