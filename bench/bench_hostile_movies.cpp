@@ -1,7 +1,8 @@
 // Inspects movies whose sample tables claim far more samples than their few kilobytes could
 // hold, as an import does (facts and thumbnail, the command-line fallbacks included), and
 // prints per shape the median time and the largest growth of this process's peak resident
-// size, with the largest peak of a child process (ffprobe, ffmpeg, a desktop thumbnailer).
+// size, with the largest peak of any child process so far (ffprobe, ffmpeg, a desktop
+// thumbnailer).
 // Last, eight copies of the first shape are inspected side by side, as an import would.
 //
 // Usage: bench_hostile_movies [runs]   (default 3)
@@ -40,8 +41,17 @@ std::vector<Shape> shapes()
     QuickTimeFixtures::Track replayed;
     replayed.samples = 20'000;
     replayed.edits = 2'000;
+    QuickTimeFixtures::Track encrypted;
+    encrypted.samples = 10;
+    encrypted.format = "encv";
+    const QByteArray keys = QuickTimeFixtures::fullBox("tenc", 0, QByteArray("\0\0\x01\0", 4) + QByteArray(16, 'k') + "\x08" + QByteArray(8, 'i'));
+    encrypted.inDescription = QuickTimeFixtures::box("sinf", QuickTimeFixtures::box("frma", "jpeg")
+                                                                 + QuickTimeFixtures::fullBox("schm", 0, "cenc" + QuickTimeFixtures::be32(0x10000))
+                                                                 + QuickTimeFixtures::box("schi", keys));
+    encrypted.inTrack = QuickTimeFixtures::fullBox("senc", 0, QuickTimeFixtures::be32(5'000'000));
     return {
         {"one track of 50M samples", QuickTimeFixtures::movie({claimed})},
+        {"5M encrypted samples", QuickTimeFixtures::movie({encrypted})},
         {"eight tracks of 6M samples", QuickTimeFixtures::movie(QList<QuickTimeFixtures::Track>(8, several))},
         {"a fragment run of 50M samples", QuickTimeFixtures::fragmented(50'000'000)},
         {"20k samples played by 2000 edits", QuickTimeFixtures::movie({replayed}, 20'000)},
@@ -70,13 +80,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     PeakMemory memory;
 
-    std::printf("%-34s %8s %10s %8s %12s\n", "shape", "bytes", "median ms", "max MiB", "child MiB");
+    std::printf("%-34s %8s %10s %8s %10s\n", "shape", "bytes", "median ms", "max MiB", "child MiB");
     const std::vector<Shape> all = shapes();
     for (const Shape &shape : all) {
         const QString path = dir.filePath(QStringLiteral("hostile.mov"));
         if (!write(path, shape.bytes))
             return 1;
-        std::vector<qint64> times;
+        std::vector<double> times;
         qint64 peak = 0;
         for (int run = 0; run < runs; ++run) {
             if (!memory.start()) {
@@ -86,12 +96,12 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             ClipStore::inspectFile(path, ClipFileType::video, true);
-            times.push_back(clock.elapsed());
+            times.push_back(clock.nsecsElapsed() / 1e6);
             peak = std::max(peak, memory.growth());
         }
         std::sort(times.begin(), times.end());
-        std::printf("%-34s %8lld %10lld %8lld %12ld\n", shape.name, (long long)shape.bytes.size(),
-                    (long long)times[times.size() / 2], (long long)(peak >> 20), childPeakKiB() >> 10);
+        std::printf("%-34s %8lld %10.2f %8lld %10ld\n", shape.name, (long long)shape.bytes.size(), times[times.size() / 2],
+                    (long long)(peak >> 20), childPeakKiB() >> 10);
         std::fflush(stdout);
     }
 
@@ -107,7 +117,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     QtConcurrent::blockingMap(&pool, copies, [](const QString &path) { ClipStore::inspectFile(path, ClipFileType::video, true); });
-    std::printf("eight copies side by side on %d threads: %lld ms, peak resident size grew by %lld MiB\n",
-                pool.maxThreadCount(), (long long)clock.elapsed(), (long long)(memory.growth() >> 20));
+    std::printf("eight copies side by side on %d threads: %.2f ms, peak resident size grew by %lld MiB\n",
+                pool.maxThreadCount(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20));
     return 0;
 }
