@@ -404,6 +404,8 @@ private:
             return; // the demuxer gives up on it too
         const qint64 inflatedSize = be32(head, 20);
         const qint64 deflatedSize = box.end - (box.body + 24);
+        if (deflatedSize <= 0)
+            return; // nothing to inflate: the demuxer gives up on it too
         if (inflatedSize > compressedHeaderLimit || deflatedSize > compressedHeaderLimit) {
             m_entries = unbounded;
             return;
