@@ -72,7 +72,8 @@ VideoInfo movieInfo(const QString &path)
         return info;
 
     const VideoInfo probed = FFmpegThumbnailGenerator::probeVideoInfo(path);
-    if (info.fps.isEmpty() && (guessedRate.isEmpty() || probed.fps != guessedRate))
+    // ffprobe reads with the same library: for a track without frames it prints the same guess.
+    if (info.fps.isEmpty() && probed.fps != guessedRate)
         info.fps = probed.fps;
     if (info.duration.isEmpty())
         info.duration = probed.duration;
