@@ -16,9 +16,9 @@ constexpr qint64 iXMLCap = 512000;
 // walking to its end.
 constexpr int chunkLimit = 100000;
 
-bool isHorizontalBlankOrNul(QChar c)
+bool isHorizontalBlank(QChar c)
 {
-    return c.unicode() == 0 || c.unicode() == '\t' || c.category() == QChar::Separator_Space;
+    return c.unicode() == '\t' || c.category() == QChar::Separator_Space;
 }
 
 quint16 readUInt16LE(const QByteArray &data, qsizetype offset)
@@ -35,11 +35,15 @@ QString readTextField(const QByteArray &data, qsizetype offset, qsizetype length
 {
     if (offset < 0 || offset >= data.size() || length <= 0)
         return {};
-    const QString text = QString::fromUtf8(data.mid(offset, length));
+    // A field is a C string: recorders leave whatever was in memory after its terminator.
+    QByteArray field = data.mid(offset, length);
+    if (const qsizetype terminator = field.indexOf('\0'); terminator >= 0)
+        field.truncate(terminator);
+    const QString text = QString::fromUtf8(field);
     qsizetype begin = 0, end = text.size();
-    while (begin < end && isHorizontalBlankOrNul(text.at(begin)))
+    while (begin < end && isHorizontalBlank(text.at(begin)))
         ++begin;
-    while (end > begin && isHorizontalBlankOrNul(text.at(end - 1)))
+    while (end > begin && isHorizontalBlank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }

@@ -21,8 +21,8 @@ std::optional<QString> extractXMLTagValue(const QString &tag, const QString &xml
 // whole numbers are dropped; nullopt when no number is left.
 std::optional<double> parseTimecodeRate(const std::optional<QString> &text);
 
-// A fixed-length text field of a chunk: UTF-8 (invalid bytes replaced), NULs and horizontal
-// blanks trimmed at both ends, line breaks kept.
+// A fixed-length text field of a chunk: its bytes up to the first NUL, as UTF-8 (invalid bytes
+// replaced), horizontal blanks trimmed at both ends, line breaks kept.
 QString readTextField(const QByteArray &data, qsizetype offset, qsizetype length);
 // Four bytes at offset, low byte first; 0 when the data is too short.
 quint32 readUInt32LE(const QByteArray &data, qsizetype offset);

@@ -1,13 +1,17 @@
 #include "FFmpegThumbnailGenerator.h"
 
+#include "DeclaredSamples.h"
 #include "MediaText.h"
 #include "ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -47,12 +51,14 @@ bool isNewline(QChar c)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// ffprobe's standard output when it ran to its end; a tool that crashed or hung tells nothing.
-QByteArray probeOutput(const QStringList &arguments)
+// ffprobe's standard output when it ran to its end; a tool that crashed or hung tells nothing,
+// and one is not run on a movie whose tables claim more samples than it can hold.
+QByteArray probeOutput(const QString &path, QStringList arguments)
 {
     const QString tool = ffprobePath();
-    if (tool.isEmpty())
+    if (tool.isEmpty() || !DeclaredSamples::fitFile(path))
         return {};
+    arguments << path;
     const ToolRunner::Result result = ToolRunner::run(tool, arguments, timeoutMs());
     if (!result.started || result.timedOut || result.crashed)
         return {};
@@ -69,6 +75,28 @@ QString frameRateFrom(const QString &piece)
     if (!numerator || !denominator || !(*denominator > 0))
         return {};
     return MediaText::frameRate(*numerator / *denominator);
+}
+
+// A picture dimension: decimal digits only, at least 1.
+std::optional<qint64> dimensionFrom(const QString &piece)
+{
+    const QByteArray digits = piece.toLatin1();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto result = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (result.ec != std::errc() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// ffprobe writes the tag as the container holds it; only hh:mm:ss and frames after ":" or
+// ";" is a timecode (a transport stream's second stream line is not).
+QString timecodeFrom(const QString &line)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{2,}:\\d{2}:\\d{2}[:;]\\d{2,}$"));
+    const QString text = line.trimmed();
+    return shape.match(text).hasMatch() ? text : QString();
 }
 
 QString durationFrom(const QString &piece)
@@ -130,10 +158,11 @@ QString FFmpegThumbnailGenerator::parseResolution(const QByteArray &output)
     const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (pieces.size() != 2)
         return {};
-    const QString width = pieces.at(0).trimmed(), height = pieces.at(1).trimmed();
-    if (width.isEmpty() || height.isEmpty())
+    const std::optional<qint64> width = dimensionFrom(pieces.at(0).trimmed());
+    const std::optional<qint64> height = dimensionFrom(pieces.at(1).trimmed());
+    if (!width || !height)
         return {};
-    return width + QLatin1Char('x') + height;
+    return MediaText::resolution(*width, *height);
 }
 
 VideoInfo FFmpegThumbnailGenerator::parseVideoInfo(const QByteArray &output)
@@ -157,24 +186,24 @@ VideoInfo FFmpegThumbnailGenerator::parseVideoInfo(const QByteArray &output)
     if (pieces.size() >= 2)
         info.duration = durationFrom(pieces.at(1));
     if (lines.size() >= 2)
-        info.timecode = lines.at(1).trimmed();
+        info.timecode = timecodeFrom(lines.at(1));
     return info;
 }
 
 QString FFmpegThumbnailGenerator::probeResolution(const QString &path)
 {
-    return parseResolution(probeOutput({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=width,height"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path}));
+    return parseResolution(probeOutput(path, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0")}));
 }
 
 VideoInfo FFmpegThumbnailGenerator::probeVideoInfo(const QString &path)
 {
-    return parseVideoInfo(probeOutput({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                       QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                       QStringLiteral("stream=r_frame_rate,duration:format_tags=timecode"),
-                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), path}));
+    return parseVideoInfo(probeOutput(path, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                             QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                             QStringLiteral("stream=r_frame_rate,duration:format_tags=timecode"),
+                                             QStringLiteral("-of"), QStringLiteral("csv=p=0")}));
 }
 
 QImage FFmpegThumbnailGenerator::generateThumbnail(const QString &path, FFmpegError *error)
@@ -189,6 +218,9 @@ QImage FFmpegThumbnailGenerator::generateThumbnail(const QString &path, FFmpegEr
     const QString tool = ffmpegPath();
     if (tool.isEmpty())
         return fail(FFmpegError::ofKind(FFmpegError::Kind::ffmpegNotFound));
+    // ffmpeg would index every sample the movie claims before it decodes one.
+    if (!DeclaredSamples::fitFile(path))
+        return fail(FFmpegError::processFailed(-1, DeclaredSamples::refusal()));
 
     const QString output = QDir::tempPath() + QStringLiteral("/plivondo_thumb_")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpg");

@@ -37,9 +37,11 @@ public:
     static const QStringList &ffmpegCandidates();
     static constexpr int toolTimeoutMs = 30000;
 
-    // "1920x1080" from ffprobe, or "" when it is absent or tells nothing usable.
+    // "1920x1080" from ffprobe, or "" when it is absent or tells nothing usable: both numbers
+    // must be whole and at least 1 (an unknown size is printed as 0,0).
     static QString probeResolution(const QString &path);
     // Frame rate, duration and container timecode from ffprobe; "" for each it cannot tell.
+    // The timecode is taken only in its own shape, hh:mm:ss and frames after ":" or ";".
     static VideoInfo probeVideoInfo(const QString &path);
     // One JPEG frame at 1 s, decoded at its own size. A null image on failure, with the
     // reason in *error. Its temporary file never outlives the call.

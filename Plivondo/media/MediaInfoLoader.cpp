@@ -56,11 +56,14 @@ QString videoResolution(const MediaAsset &asset)
 VideoInfo movieInfo(const QString &path)
 {
     VideoInfo info;
+    QString guessedRate; // what ffprobe would print as the rate of a track without frames
     {
         const MediaAsset asset(path);
         const QList<int> video = asset.tracks(MediaAsset::TrackKind::video);
-        if (!video.isEmpty())
+        if (!video.isEmpty()) {
             info.fps = MediaText::frameRate(asset.nominalFrameRate(video.first()));
+            guessedRate = MediaText::frameRate(asset.timeBaseGuess(video.first()));
+        }
         info.duration = durationText(asset);
         if (asset.hasTimecodeTrack())
             info.timecode = asset.startTimecode();
@@ -69,7 +72,8 @@ VideoInfo movieInfo(const QString &path)
         return info;
 
     const VideoInfo probed = FFmpegThumbnailGenerator::probeVideoInfo(path);
-    if (info.fps.isEmpty())
+    // ffprobe reads with the same library: for a track without frames it prints the same guess.
+    if (info.fps.isEmpty() && probed.fps != guessedRate)
         info.fps = probed.fps;
     if (info.duration.isEmpty())
         info.duration = probed.duration;

@@ -1,5 +1,6 @@
 #include "LibavInput.h"
 
+#include "DeclaredSamples.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -225,6 +226,13 @@ int LibavInput::openLocalFile(AVFormatContext **format, const QString &path)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    // The demuxer indexes every sample a movie declares before it reads any: a file that
+    // claims more than it can hold is refused before it costs gigabytes.
+    if (!DeclaredSamples::fitFile(path)) {
+        avformat_free_context(*format);
+        *format = nullptr;
+        return AVERROR_INVALIDDATA;
+    }
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);

@@ -60,6 +60,23 @@ bool headerTellsEnough(const AVFormatContext *format)
     return true;
 }
 
+bool isKnownRate(AVRational rate)
+{
+    return rate.num > 0 && rate.den > 0;
+}
+
+// When libav finds no frame of a track to time, it takes the track's clock for its rate: 600
+// for a MOV time scale, 90000 for a transport stream. A track that has samples, a size and a
+// duration keeps such a rate: MXF's clock is its edit rate, the real frame rate.
+bool rateGuessedFromTimeBase(const AVStream *s)
+{
+    if (!isKnownRate(s->r_frame_rate) || av_cmp_q(s->r_frame_rate, av_inv_q(s->time_base)) != 0)
+        return false;
+    const bool noSamples = s->nb_frames <= 0 && avformat_index_get_entries_count(s) == 0;
+    const bool noExtent = s->codecpar->width <= 0 || s->duration == AV_NOPTS_VALUE || s->duration <= 0;
+    return noSamples && noExtent;
+}
+
 // libav writes a timecode as "hh:mm:ss:ff", with ";" or "." before the frames for drop frame.
 QString normalizedTimecode(const char *value)
 {
@@ -186,10 +203,19 @@ float MediaAsset::nominalFrameRate(int track) const
     if (!m_format || track < 0 || unsigned(track) >= m_format->nb_streams)
         return 0;
     const AVStream *s = m_format->streams[track];
-    for (const AVRational rate : {s->avg_frame_rate, s->r_frame_rate})
-        if (rate.num > 0 && rate.den > 0)
-            return float(av_q2d(rate));
+    if (isKnownRate(s->avg_frame_rate))
+        return float(av_q2d(s->avg_frame_rate));
+    if (isKnownRate(s->r_frame_rate) && !rateGuessedFromTimeBase(s))
+        return float(av_q2d(s->r_frame_rate));
     return 0;
+}
+
+float MediaAsset::timeBaseGuess(int track) const
+{
+    if (!m_format || track < 0 || unsigned(track) >= m_format->nb_streams)
+        return 0;
+    const AVStream *s = m_format->streams[track];
+    return !isKnownRate(s->avg_frame_rate) && rateGuessedFromTimeBase(s) ? float(av_q2d(s->r_frame_rate)) : 0;
 }
 
 std::optional<MediaAsset::AudioFormat> MediaAsset::audioFormat(int track) const

@@ -46,8 +46,13 @@ public:
     // The track's display transform (a quarter turn for a portrait phone clip); identity
     // when the file gives none. Applied to the natural size it gives the displayed size.
     QTransform preferredTransform(int track) const;
-    // Frames per second as the track declares them; 0 when unknown.
+    // Frames per second as the track declares them; 0 when unknown. A rate that libav only
+    // took from the track's time base, because the track has no frame to time (600 for an
+    // empty MOV track, 90000 for a transport stream without video packets), is unknown.
     float nominalFrameRate(int track) const;
+    // That guess, which tools built on the same library print as the rate; 0 when the track's
+    // rate is no such guess.
+    float timeBaseGuess(int track) const;
 
     // nullopt when the track gives no sample rate.
     std::optional<AudioFormat> audioFormat(int track) const;

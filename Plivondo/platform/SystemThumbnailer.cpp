@@ -1,5 +1,6 @@
 #include "SystemThumbnailer.h"
 
+#include "DeclaredSamples.h"
 #include "ToolRunner.h"
 
 #include <QCoreApplication>
@@ -213,6 +214,12 @@ SystemThumbnailer::Result SystemThumbnailer::thumbnail(const QString &path, int 
         return result;
 
     result.outcome = Outcome::failed;
+    // A thumbnailer reads a movie with the same demuxers: one whose tables claim more samples
+    // than it holds would cost it gigabytes until the time-out.
+    if (!DeclaredSamples::fitFile(path)) {
+        result.errorText = DeclaredSamples::refusal();
+        return result;
+    }
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         result.errorText = QStringLiteral("no temporary folder for the thumbnail: ") + scratch.errorString();

@@ -175,6 +175,32 @@ private slots:
         QCOMPARE(info->sampleRate, 44100.0);
     }
 
+    // A recorder writes the originator as a C string: what follows its terminator in the
+    // field is leftover memory, never text.
+    void originatorEndsAtItsFirstNul_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("originator");
+        QTest::newRow("bytes after the terminator")
+            << QByteArray("MixPre-6 II Demo\0#\0\x9c\xe0\xfe\xbf", 24) << "MixPre-6 II Demo";
+        QTest::newRow("blanks before the terminator") << QByteArray("ZOOM F8n \t\0xyz", 16) << "ZOOM F8n";
+        QTest::newRow("blanks before the text") << QByteArray("  Sound Devices") << "Sound Devices";
+        QTest::newRow("terminator first") << QByteArray("\0Sound Devices", 14) << "";
+        QTest::newRow("invalid UTF-8 before the terminator")
+            << QByteArray("Caf\xc3\xa9 \xff\0\xff", 9) << "Caf\u00e9 \ufffd";
+        QTest::newRow("all 32 bytes are text") << QByteArray(32, 'A') << QString(32, QLatin1Char('A'));
+    }
+    void originatorEndsAtItsFirstNul()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, originator);
+        TempTree tree;
+        const auto info = readBWFInfo(tree.write(QStringLiteral("a.wav"), wave(chunk("bext", bextBody(field, 48000)))));
+        QVERIFY(info);
+        QCOMPARE(info->originator, originator);
+        QCOMPARE(info->timeReference, std::optional<quint64>(48000));
+    }
+
     void rf64DataOfUnknownSizeEndsTheWalk()
     {
         TempTree tree;

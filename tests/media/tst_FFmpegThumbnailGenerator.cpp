@@ -1,7 +1,10 @@
 #include "FFmpegThumbnailGenerator.h"
 
+#include "DeclaredSamples.h"
 #include "support/MediaFixtures.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
+#include "support/VideoInfoPrinter.h"
 #include "ToolRunner.h"
 
 #include <QDir>
@@ -87,7 +90,17 @@ private slots:
         QTest::newRow("one piece") << QByteArray("1920\n") << "";
         QTest::newRow("empty") << QByteArray() << "";
         QTest::newRow("three pieces") << QByteArray("1920,1080,1\n") << "";
-        QTest::newRow("pieces are not checked for numbers") << QByteArray("N/A,N/A") << "N/AxN/A";
+        QTest::newRow("pieces that are not numbers") << QByteArray("N/A,N/A") << "";
+        // A track whose size is unknown (an MPEG-4 track without samples, a transport stream
+        // without video packets) is printed as 0,0: no resolution, as in the in-process path.
+        QTest::newRow("0,0") << QByteArray("0,0\n") << "";
+        QTest::newRow("zero width") << QByteArray("0,1080\n") << "";
+        QTest::newRow("zero height") << QByteArray("1920,0\n") << "";
+        QTest::newRow("negative width") << QByteArray("-1920,1080\n") << "";
+        QTest::newRow("fraction") << QByteArray("1920.5,1080\n") << "";
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999,1080\n") << "";
+        QTest::newRow("leading zeros are dropped") << QByteArray("01920,1080\n") << "1920x1080";
+        QTest::newRow("1x1") << QByteArray("1,1\n") << "1x1";
         QTest::newRow("not UTF-8") << QByteArray("19\xff" "20,1080") << "";
     }
     void resolutionOutput()
@@ -120,6 +133,21 @@ private slots:
         QTest::newRow("huge whole rate") << QByteArray("1e300/1,1\n") << VideoInfo{"", "00:00:01", ""};
         QTest::newRow("carriage returns") << QByteArray("25/1,61\r\n01:00:00:00\r\n") << VideoInfo{"25", "00:01:01", "01:00:00:00"};
         QTest::newRow("empty") << QByteArray() << VideoInfo{};
+        // A transport stream prints its stream line twice (program section, then stream
+        // section): the second is no timecode.
+        QTest::newRow("transport stream line twice")
+            << QByteArray("25/1,2.000000,\n\n\n25/1,2.000000,\n\n\n") << VideoInfo{"25", "00:00:02", ""};
+        QTest::newRow("transport stream of one frame")
+            << QByteArray("25/1,0.040000\n25/1,0.040000\n") << VideoInfo{"25", "00:00:00", ""};
+        QTest::newRow("timecode with blanks around it")
+            << QByteArray("25/1,1\n 10:00:00:00 \n") << VideoInfo{"25", "00:00:01", "10:00:00:00"};
+        QTest::newRow("timecode N/A") << QByteArray("25/1,1\nN/A\n") << VideoInfo{"25", "00:00:01", ""};
+        QTest::newRow("timecode without frames") << QByteArray("25/1,1\n01:00:00\n") << VideoInfo{"25", "00:00:01", ""};
+        QTest::newRow("timecode with one-digit hours") << QByteArray("25/1,1\n1:00:00:00\n") << VideoInfo{"25", "00:00:01", ""};
+        QTest::newRow("timecode with a dot before the frames")
+            << QByteArray("25/1,1\n01:00:00.00\n") << VideoInfo{"25", "00:00:01", ""};
+        QTest::newRow("timecode followed by more text")
+            << QByteArray("25/1,1\n01:00:00:00,x\n") << VideoInfo{"25", "00:00:01", ""};
     }
     void videoInfoOutput()
     {
@@ -142,6 +170,24 @@ private slots:
                  QStringList({"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
                               "csv=p=0", clip, "-v", "error", "-select_streams", "v:0", "-show_entries",
                               "stream=r_frame_rate,duration:format_tags=timecode", "-of", "csv=p=0", clip}));
+    }
+
+    // The tools index every sample a movie claims before they read one; a movie that claims
+    // fifty million in a few kilobytes is not handed to them.
+    void aMovieThatClaimsTooManySamplesIsNotHandedOver()
+    {
+        QuickTimeFixtures::Track claimed;
+        claimed.samples = 50'000'000;
+        const QString movie = m_tree.write(QStringLiteral("hostile.mov"), QuickTimeFixtures::movie({claimed}));
+        useTools(loggingTool(QStringLiteral("ffprobe-any"), "echo 1920,1080\n"),
+                 loggingTool(QStringLiteral("ffmpeg-any"), "for last; do :; done\ncp '" + m_jpeg.toUtf8() + "' \"$last\"\n"));
+        QCOMPARE(Generator::probeResolution(movie), QString());
+        QCOMPARE(Generator::probeVideoInfo(movie), VideoInfo());
+        Error error;
+        QVERIFY(Generator::generateThumbnail(movie, &error).isNull());
+        QCOMPARE(error, Error::processFailed(-1, DeclaredSamples::refusal()));
+        QVERIFY(!QFile::exists(logPath(QStringLiteral("ffprobe-any"))));
+        QVERIFY(!QFile::exists(logPath(QStringLiteral("ffmpeg-any"))));
     }
 
     void probesWithoutAUsableTool_data()
@@ -258,6 +304,28 @@ private slots:
         QCOMPARE(Generator::probeVideoInfo(clip), (VideoInfo{"25", "00:00:02", ""}));
         Error error;
         QCOMPARE(Generator::generateThumbnail(clip, &error).size(), QSize(320, 180));
+    }
+
+    void realFFprobeOnATransportStream()
+    {
+        PLIVONDO_REQUIRE_FFMPEG();
+        if (ToolRunner::firstExisting(Generator::ffprobeCandidates()).isEmpty())
+            QSKIP("ffprobe is not installed at one of its fixed paths");
+        const QString clip = m_tree.path(QStringLiteral("clip.ts"));
+        QVERIFY(MediaFixtures::videoClip(clip, 2.0, 320, 180, {"-c:v", "mpeg2video"}));
+        // ffprobe prints the stream line once per section; the second one is no timecode.
+        QCOMPARE(Generator::probeVideoInfo(clip), (VideoInfo{"25", "00:00:02", ""}));
+    }
+
+    void realFFprobeOnATrackOfUnknownSize()
+    {
+        if (ToolRunner::firstExisting(Generator::ffprobeCandidates()).isEmpty())
+            QSKIP("ffprobe is not installed at one of its fixed paths");
+        // An MPEG-4 track without samples: libav leaves its size to a decoder that never runs.
+        QuickTimeFixtures::Track track;
+        track.format = "mp4v";
+        const QString clip = m_tree.write(QStringLiteral("unknown size.mov"), QuickTimeFixtures::movie({track}));
+        QCOMPARE(Generator::probeResolution(clip), QString());
     }
 };
 

@@ -2,11 +2,16 @@
 
 #include "FFmpegThumbnailGenerator.h"
 #include "ToolRunner.h"
+#include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
+#include "support/PeakMemory.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
+#include "support/VideoInfoPrinter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -87,6 +92,14 @@ private slots:
         QVERIFY(MediaFixtures::make({"-i", fixture("plain.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90"},
                                     fixture("rotated.mp4")));
         QVERIFY(MediaFixtures::stillImage(fixture("still.jpg"), 640, 480));
+        // A track without samples: libav can only take the rate from the time base.
+        m_tree.write(QStringLiteral("fixtures/emptytrack.mov"), QuickTimeFixtures::movie({QuickTimeFixtures::Track{}}));
+        QVERIFY(MediaFixtures::make(video("25", 2, {"-c:v", "mpeg2video", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "mp2"}),
+                                    fixture("av.ts")));
+        QVERIFY(MediaFixtures::withoutVideoPackets(fixture("av.ts"), fixture("novideo.ts")));
+        // Too short for libav to time its frames: its rate is the edit rate alone.
+        QVERIFY(MediaFixtures::make(lavfi("testsrc=size=320x180:rate=25") + QStringList{"-frames:v", "2", "-c:v", "mpeg2video"},
+                                    fixture("twoframes.mxf")));
         m_tree.write(QStringLiteral("fixtures/junk.mov"), QByteArray(5000, 'j'));
     }
     void cleanup() { FFmpegThumbnailGenerator::setToolOverride({}); }
@@ -109,6 +122,12 @@ private slots:
         QTest::newRow("under a second asks ffprobe") << "half.mov" << "320x180" << VideoInfo{"25", "", ""} << true;
         QTest::newRow("no video track") << "soundonly.mov" << "" << VideoInfo{"", "00:00:02", ""} << true;
         QTest::newRow("not media at all") << "junk.mov" << "" << VideoInfo{} << true;
+        QTest::newRow("MOV track without samples has no rate")
+            << "emptytrack.mov" << "320x180" << VideoInfo{"", "", ""} << true;
+        QTest::newRow("transport stream") << "av.ts" << "320x180" << VideoInfo{"25", "00:00:02", ""} << false;
+        QTest::newRow("transport stream without video packets has no rate")
+            << "novideo.ts" << "" << VideoInfo{"", "00:00:02", ""} << true;
+        QTest::newRow("MXF rate is its edit rate") << "twoframes.mxf" << "320x180" << VideoInfo{"25", "", "00:00:00:00"} << true;
     }
     void movies()
     {
@@ -132,6 +151,83 @@ private slots:
         fakeFFprobe("1920,1080\\n");
         QCOMPARE(MediaInfoLoader::loadResolution(fixture("soundonly.mov"), ClipFileType::video), QStringLiteral("1920x1080"));
         QCOMPARE(MediaInfoLoader::loadResolution(fixture("junk.mov"), ClipFileType::video), QStringLiteral("1920x1080"));
+    }
+
+    // ffprobe runs on the same library: it prints the same guess as the rate, which stays
+    // no rate; a rate it does know fills the gap.
+    void ffprobeRepeatsNoGuessedRate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<VideoInfo>("info");
+        QTest::newRow("MOV time scale") << "emptytrack.mov" << QByteArray("600/1,0.000000\\n") << VideoInfo{"", "00:00:00", ""};
+        QTest::newRow("MPEG-TS clock") << "novideo.ts" << QByteArray("90000/1,2.011433\\n\\n90000/1,2.011433\\n")
+                                       << VideoInfo{"", "00:00:02", ""};
+        QTest::newRow("another rate") << "emptytrack.mov" << QByteArray("30/1,0.000000\\n") << VideoInfo{"30", "00:00:00", ""};
+    }
+    void ffprobeRepeatsNoGuessedRate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, output);
+        QFETCH(VideoInfo, info);
+        fakeFFprobe(output);
+        QCOMPARE(MediaInfoLoader::loadVideoInfo(fixture(name), ClipFileType::video), info);
+        QVERIFY(ffprobeRan());
+    }
+
+    void realFFprobeOnATrackWithoutSamples()
+    {
+        if (ToolRunner::firstExisting(FFmpegThumbnailGenerator::ffprobeCandidates()).isEmpty())
+            QSKIP("ffprobe is not installed at one of its fixed paths");
+        QCOMPARE(MediaInfoLoader::loadVideoInfo(fixture("emptytrack.mov"), ClipFileType::video), (VideoInfo{"", "00:00:00", ""}));
+        QCOMPARE(MediaInfoLoader::loadVideoInfo(fixture("novideo.ts"), ClipFileType::video), (VideoInfo{"", "00:00:02", ""}));
+    }
+
+    // Sample tables that claim millions of samples in a few kilobytes make a demuxer index them
+    // all before it reads a byte of media, so no deadline fires. Such a file gets no facts and
+    // no picture, in well under a second and without the memory.
+    void impossibleSampleCountsCostLittle_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QuickTimeFixtures::Track claimed;
+        claimed.samples = 50'000'000;
+        QTest::newRow("fifty million samples in one track") << QuickTimeFixtures::movie({claimed});
+        QuickTimeFixtures::Track several;
+        several.samples = 6'000'000;
+        QTest::newRow("six million samples in each of eight tracks") << QuickTimeFixtures::movie(QList<QuickTimeFixtures::Track>(8, several));
+        QTest::newRow("a fragment run of fifty million samples") << QuickTimeFixtures::fragmented(50'000'000);
+        // Each sample has its byte; the edits play the track again and again.
+        QuickTimeFixtures::Track replayed;
+        replayed.samples = 20'000;
+        replayed.edits = 2'000;
+        QTest::newRow("twenty thousand samples played by two thousand edits") << QuickTimeFixtures::movie({replayed}, 20'000);
+    }
+    void impossibleSampleCountsCostLittle()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = m_tree.write(QStringLiteral("hostile/%1.mov").arg(QTest::currentDataTag()), bytes);
+        const QString name = QFileInfo(file).fileName();
+        LogCapture log;
+        PeakMemory memory;
+        if (!memory.start())
+            QSKIP("the peak resident size cannot be measured here");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(MediaInfoLoader::loadResolution(file, ClipFileType::video), QString());
+        QCOMPARE(MediaInfoLoader::loadVideoInfo(file, ClipFileType::video), VideoInfo());
+        QVERIFY(MediaInfoLoader::loadThumbnail(file, ClipFileType::video).isNull());
+        const qint64 elapsed = clock.elapsed();
+        const qint64 growth = memory.growth();
+        qInfo("%s: %lld ms, peak resident size grew by %lld KiB", qPrintable(name), elapsed, growth / 1024);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed) + QStringLiteral(" ms")));
+        QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QString::number(growth / 1024) + QStringLiteral(" KiB")));
+        // The whole fallback chain was tried, and refused the file.
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("[MOV] isReadable: false \u2014 ") + name);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("[MOV] AVAssetReader fallback failed: ")));
+        QVERIFY(lines.at(2).startsWith(QStringLiteral("[MOV] QuickLook fallback failed: ")));
+        QVERIFY(lines.at(3).startsWith(QStringLiteral("[MOV] ffmpeg fallback failed: ")));
     }
 
     void realFFprobeOnASubSecondClip()

@@ -1,4 +1,7 @@
 #include "SystemThumbnailer.h"
+
+#include "DeclaredSamples.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 
 #include <QElapsedTimer>
@@ -85,6 +88,21 @@ private slots:
             QCOMPARE(result.image.size(), QSize(64, 36));
             QCOMPARE(result.image.pixelColor(10, 10), QColor(Qt::magenta));
         }
+    }
+
+    // A thumbnailer reads a movie with the same demuxers: one that claims fifty million samples
+    // in a few kilobytes would hold it until the time-out. It is not started.
+    void aMovieThatClaimsTooManySamplesIsNotHandedOver()
+    {
+        QuickTimeFixtures::Track claimed;
+        claimed.samples = 50'000'000;
+        const QString movie = tree->write(QStringLiteral("media/hostile.mov"), QuickTimeFixtures::movie({claimed}));
+        entry("data-hostile", "fake", tree->path("bin/writes") + " %i %o", "video/quicktime");
+        QFile::remove(tree->path("bin/writes.args"));
+        const SystemThumbnailer::Result result = SystemThumbnailer({tree->path("data-hostile")}).thumbnail(movie, 640);
+        QCOMPARE(int(result.outcome), int(SystemThumbnailer::Outcome::failed));
+        QCOMPARE(result.errorText, DeclaredSamples::refusal());
+        QVERIFY(!QFile::exists(tree->path("bin/writes.args")));
     }
 
     void fieldCodesFillWholeArguments()

@@ -105,6 +105,25 @@ private slots:
         QCOMPARE(texts(got), (QStringList{"320x180", "25", "00:00:02", "01:00:00:00", e, e, e, e}));
     }
 
+    // A recorder that leaves memory after the originator's terminator: the camera model, and
+    // so the report, gets the name alone, without NULs or replacement characters.
+    void recorderLeftoversStayOutOfTheCameraModel()
+    {
+        TempTree other;
+        const QString file = other.path("take.wav");
+        QVERIFY(QFile::copy(f("bwf.wav"), file));
+        QFile wav(file);
+        QVERIFY(wav.open(QIODevice::ReadWrite));
+        const qint64 bext = wav.readAll().indexOf("bext");
+        QVERIFY(bext > 0);
+        QVERIFY(wav.seek(bext + 8 + 256));
+        QCOMPARE(wav.write(QByteArray("MixPre-6 II Demo\0#\0\x9c\xe0\xfe\xbf", 24)), qint64(24));
+        wav.close();
+        const ClipStore::Inspection got = ClipStore::inspectFile(file, ClipFileType::audio, false);
+        QCOMPARE(got.cameraModel, QStringLiteral("MixPre-6 II Demo"));
+        QCOMPARE(got.timecodeStart, QStringLiteral("01:00:00")); // the rest of the chunk still counts
+    }
+
     void thumbnailOnlyWhenWanted()
     {
         LogCapture log;

@@ -2,6 +2,7 @@
 
 #include "ToolRunner.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -56,4 +57,26 @@ bool MediaFixtures::stillImage(const QString &output, int width, int height)
                               QStringLiteral("testsrc=size=%1x%2:rate=1").arg(width).arg(height),
                               QStringLiteral("-frames:v"), QStringLiteral("1")};
     return make(args, output);
+}
+
+bool MediaFixtures::withoutVideoPackets(const QString &transportStream, const QString &output)
+{
+    constexpr int packetSize = 188;
+    constexpr int firstStreamPid = 0x100; // where ffmpeg's muxer puts the first stream
+    QFile in(transportStream);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (bytes.isEmpty() || bytes.size() % packetSize != 0)
+        return false;
+    QByteArray kept;
+    for (qsizetype at = 0; at < bytes.size(); at += packetSize) {
+        const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
+        if (p[0] != 0x47)
+            return false;
+        if ((((p[1] & 0x1F) << 8) | p[2]) != firstStreamPid)
+            kept += bytes.mid(at, packetSize);
+    }
+    QFile out(output);
+    return kept.size() < bytes.size() && out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size();
 }

@@ -18,6 +18,9 @@ public:
     static bool wavFile(const QString &output, double seconds = 1.0, int sampleRate = 48000,
                         const QStringList &extraArgs = {});
     static bool stillImage(const QString &output, int width = 640, int height = 480);
+    // A copy of an MPEG transport stream made by ffmpeg without the packets of its first
+    // stream (the video): its program still lists the track, which has no samples.
+    static bool withoutVideoPackets(const QString &transportStream, const QString &output);
 };
 
 #define PLIVONDO_REQUIRE_FFMPEG()                                                          \

@@ -1,0 +1,129 @@
+#include "support/QuickTimeFixtures.h"
+
+#include <algorithm>
+
+namespace {
+
+QByteArray be16(quint16 value)
+{
+    QByteArray b(2, '\0');
+    b[0] = char(value >> 8);
+    b[1] = char(value & 0xFF);
+    return b;
+}
+
+// The identity display matrix.
+QByteArray unityMatrix()
+{
+    QByteArray m;
+    for (const quint32 v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+        m += QuickTimeFixtures::be32(v);
+    return m;
+}
+
+QByteArray sampleEntry(const QuickTimeFixtures::Track &track)
+{
+    QByteArray entry = QByteArray(6, '\0') + be16(1); // reserved, data reference 1
+    if (track.handler == "soun") {
+        entry += be16(0) + be16(0) + QByteArray(4, '\0'); // version, revision, vendor
+        entry += be16(1) + be16(8) + be16(0) + be16(0);   // mono, 8 bits, no compression id, packet size
+        entry += QuickTimeFixtures::be32(track.timeScale << 16);
+    } else {
+        entry += be16(0) + be16(0) + QByteArray(12, '\0'); // version, revision, vendor, qualities
+        entry += be16(320) + be16(180);
+        entry += QuickTimeFixtures::be32(0x480000) + QuickTimeFixtures::be32(0x480000); // 72 dpi
+        entry += QuickTimeFixtures::be32(0) + be16(1) + QByteArray(32, '\0') + be16(24) + be16(0xFFFF);
+    }
+    return QuickTimeFixtures::box(track.format.constData(), entry + track.inDescription);
+}
+
+constexpr quint32 firstSampleOffset = 20 + 8; // after ftyp and the mdat header
+
+} // namespace
+
+QByteArray QuickTimeFixtures::be32(quint32 value)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((value >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray QuickTimeFixtures::box(const char *type, const QByteArray &body)
+{
+    return be32(quint32(8 + body.size())) + QByteArray(type, 4) + body;
+}
+
+QByteArray QuickTimeFixtures::fullBox(const char *type, quint32 versionAndFlags, const QByteArray &body)
+{
+    return box(type, be32(versionAndFlags) + body);
+}
+
+QByteArray QuickTimeFixtures::fileType()
+{
+    return box("ftyp", "qt  " + be32(0x200) + "qt  ");
+}
+
+QByteArray QuickTimeFixtures::movieHeader(quint32 nextTrackId)
+{
+    QByteArray body = be32(0) + be32(0) + be32(600) + be32(0); // times, time scale, duration
+    body += be32(0x10000) + be16(0x100) + QByteArray(10, '\0') + unityMatrix() + QByteArray(24, '\0');
+    return fullBox("mvhd", 0, body + be32(nextTrackId));
+}
+
+QByteArray QuickTimeFixtures::sampleTables(const Track &track)
+{
+    const bool any = track.samples > 0;
+    const quint32 chunks = std::max<quint32>(1, track.chunks);
+    const quint32 perChunk = track.samplesPerChunk ? track.samplesPerChunk : (track.samples + chunks - 1) / chunks;
+    const QByteArray stsd = fullBox("stsd", 0, be32(1) + sampleEntry(track));
+    const QByteArray stts = fullBox("stts", 0, any ? be32(1) + be32(track.samples) + be32(track.sampleDuration) : be32(0));
+    const QByteArray stsc = fullBox("stsc", 0, any ? be32(1) + be32(1) + be32(perChunk) + be32(1) : be32(0));
+    const QByteArray stsz = fullBox("stsz", 0, be32(1) + be32(track.samples)); // every sample one byte
+    QByteArray offsets = be32(any ? chunks : 0);
+    for (quint32 i = 0; any && i < chunks; ++i)
+        offsets += be32(firstSampleOffset);
+    return stsd + stts + stsc + (track.sizesElsewhere ? QByteArray() : stsz) + fullBox("stco", 0, offsets);
+}
+
+QByteArray QuickTimeFixtures::trackBox(const Track &track, quint32 trackId)
+{
+    const bool sound = track.handler == "soun";
+    const quint32 duration = track.samples * track.sampleDuration;
+    QByteArray tkhd = be32(0) + be32(0) + be32(trackId) + be32(0) + be32(duration) + QByteArray(8, '\0');
+    tkhd += be16(0) + be16(0) + be16(sound ? 0x100 : 0) + be16(0) + unityMatrix();
+    tkhd += be32(sound ? 0 : 320u << 16) + be32(sound ? 0 : 180u << 16);
+
+    QByteArray edits;
+    if (track.edits > 0) {
+        QByteArray entries = be32(track.edits);
+        for (quint32 i = 0; i < track.edits; ++i)
+            entries += be32(duration) + be32(0) + be32(0x10000); // the whole track at normal speed
+        edits = box("edts", fullBox("elst", 0, entries));
+    }
+
+    const QByteArray mdhd = fullBox("mdhd", 0, be32(0) + be32(0) + be32(track.timeScale) + be32(duration) + be16(0x55C4) + be16(0));
+    const QByteArray hdlr = fullBox("hdlr", 0, "mhlr" + track.handler + QByteArray(13, '\0'));
+    const QByteArray mediaHeader = sound ? fullBox("smhd", 0, QByteArray(4, '\0')) : fullBox("vmhd", 1, QByteArray(8, '\0'));
+    const QByteArray dinf = box("dinf", fullBox("dref", 0, be32(1) + fullBox("url ", 1, {})));
+    const QByteArray minf = box("minf", mediaHeader + dinf + box("stbl", sampleTables(track)));
+    return box("trak", fullBox("tkhd", 0xF, tkhd) + edits + box("mdia", mdhd + hdlr + minf) + track.inTrack);
+}
+
+QByteArray QuickTimeFixtures::movie(const QList<Track> &tracks, qsizetype mdatBytes)
+{
+    QByteArray moov = movieHeader(quint32(tracks.size() + 1));
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        moov += trackBox(tracks.at(i), quint32(i + 1));
+    return fileType() + box("mdat", QByteArray(mdatBytes, '\0')) + box("moov", moov);
+}
+
+QByteArray QuickTimeFixtures::fragmented(quint32 samples)
+{
+    const QByteArray trex = fullBox("trex", 0, be32(1) + be32(1) + be32(1) + be32(1) + be32(0));
+    const QByteArray moov = box("moov", movieHeader(2) + trackBox(Track{}, 1) + box("mvex", trex));
+    const QByteArray traf = box("traf", fullBox("tfhd", 0x20000, be32(1)) // the base is the moof
+                                            + fullBox("tfdt", 0, be32(0)) + fullBox("trun", 0, be32(samples)));
+    const QByteArray moof = box("moof", fullBox("mfhd", 0, be32(1)) + traf);
+    return box("ftyp", "isom" + be32(0x200) + "isom") + moov + moof + box("mdat", QByteArray(64, '\0'));
+}
