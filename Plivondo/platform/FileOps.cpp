@@ -3,6 +3,7 @@
 #include "FileName.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -229,11 +230,13 @@ bool copyContents(int in, int out, qint64 size)
     }
 }
 
-// Fills a hidden temporary file in folder, makes it durable, then gives it the name dst without
-// replacing anything. Returns 0, or the errno of the step that failed; a failure leaves no
-// temporary file behind.
+enum class Claim { withoutReplacing, replacing };
+
+// Fills a hidden temporary file in folder, makes it durable, then gives it the name dst, never
+// replacing anything unless told to. Returns 0, or the errno of the step that failed; a failure
+// leaves no temporary file behind and whatever was at dst as it was.
 int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mode,
-                         const std::function<bool(int fd)> &fill)
+                         const std::function<bool(int fd)> &fill, Claim claim = Claim::withoutReplacing)
 {
     QByteArray temp;
     Fd out(createHiddenTemp(folder, mode, &temp));
@@ -251,7 +254,9 @@ int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mo
         return fail(errno);
     if (out.release() != 0)
         return fail(errno);
-    if (claimName(temp, dst) != 0)
+    const int claimed = claim == Claim::replacing ? ::rename(temp.constData(), dst.constData())
+                                                  : claimName(temp, dst);
+    if (claimed != 0)
         return fail(errno);
     syncFolder(folder);
     return 0;
@@ -343,6 +348,32 @@ std::optional<ErrorValue> FileOps::writeNewFile(const QString &path, const QByte
     // Written under a hidden name first, so that the file never shows up half-written.
     const int written = writeHiddenThenClaim(folder, dst, 0666,
                                              [&](int out) { return writeAll(out, bytes.constData(), bytes.size()); });
+    if (written != 0)
+        return writeError(written, path);
+    return std::nullopt;
+}
+
+std::optional<ErrorValue> FileOps::replaceFile(const QString &path, const QByteArray &bytes)
+{
+    // A link stands for the file it leads to: that file gets the new bytes, the link stays.
+    const QFileInfo info(path);
+    const QString realPath = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+    const QByteArray dst = QFile::encodeName(realPath);
+    const QByteArray folder = QFile::encodeName(FileName::parentFolder(realPath));
+    if (dst.isEmpty())
+        return writeError(ENOENT, path);
+
+    struct stat existing;
+    const bool replacing = ::stat(dst.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const int written = writeHiddenThenClaim(
+        folder, dst, 0666,
+        [&](int out) {
+            if (!writeAll(out, bytes.constData(), bytes.size()))
+                return false;
+            // The file that is replaced hands its permissions on.
+            return !replacing || ::fchmod(out, existing.st_mode & 07777) == 0;
+        },
+        Claim::replacing);
     if (written != 0)
         return writeError(written, path);
     return std::nullopt;

@@ -23,6 +23,11 @@ public:
     // returns. A half-written file is removed again.
     static std::optional<ErrorValue> writeNewFile(const QString &path, const QByteArray &bytes);
 
+    // Writes path with the given bytes where the user chose to replace what is there: the old
+    // file gives way only once the new bytes are on disk, and keeps its place and bytes when any
+    // write, sync or close fails. A link is written through; a replaced file's permissions stay.
+    static std::optional<ErrorValue> replaceFile(const QString &path, const QByteArray &bytes);
+
     // Regular files (and links to regular files) under folder, depth first, each folder's entries
     // in name order. Hidden entries are skipped and not descended into; links to folders are not
     // followed. Returns absolute, cleaned paths.

@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cerrno>
@@ -52,22 +51,6 @@ void appendField(QString &line, const QString &field)
     QString doubled = field;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     line += QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
-// Replaces what the user chose to replace in the save panel, all at once or not at all.
-std::optional<QString> saveReplacing(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
 }
 
 } // namespace
@@ -196,9 +179,11 @@ void ClipStore::promptAlternateReportLocation(const QString &folder, const QStri
     const QString path = m_dialogs->chooseReportSavePath(reportBaseName(folder) + QStringLiteral(".csv"));
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> error = saveReplacing(path, csv.toUtf8())) {
-        Log::line(QStringLiteral("[CSV] Alternate location write also failed: ") + *error);
-        m_dialogs->showAlert(QStringLiteral("Save failed"), QStringLiteral("Could not save the report: ") + *error);
+    // The save panel asked before replacing a file there; the old one stays until the new bytes are safe.
+    if (const std::optional<ErrorValue> error = FileOps::replaceFile(path, csv.toUtf8())) {
+        Log::line(QStringLiteral("[CSV] Alternate location write also failed: ") + error->localizedDescription);
+        m_dialogs->showAlert(QStringLiteral("Save failed"),
+                             QStringLiteral("Could not save the report: ") + error->localizedDescription);
         return;
     }
     Log::line(QStringLiteral("[CSV] Wrote report to alternate location: ") + path);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -253,6 +254,43 @@ private slots:
         QCOMPARE(error->code, EEXIST);
         QCOMPARE(TempTree::read(path), QByteArray("earlier report"));
         QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("report.csv")});
+    }
+
+    // What the save panel chose: the new bytes under that name, the file that was there
+    // replaced with its permissions, a link written through and kept.
+    void replaceFileTakesThePlaceOfWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("before");  // "", "file" or "link"
+        QTest::newRow("nothing there") << "";
+        QTest::newRow("a file there") << "file";
+        QTest::newRow("a link to a file there") << "link";
+    }
+    void replaceFileTakesThePlaceOfWhatWasThere()
+    {
+        QFETCH(QString, before);
+        TempTree tree;
+        const QString chosen = tree.path(QStringLiteral("report.csv"));
+        const QString linked = tree.path(QStringLiteral("real.csv"));
+        if (before == QLatin1String("file")) {
+            tree.write(QStringLiteral("report.csv"), "old report");
+            QVERIFY(::chmod(QFile::encodeName(chosen).constData(), 0640) == 0);
+        } else if (before == QLatin1String("link")) {
+            tree.write(QStringLiteral("real.csv"), "old report");
+            QVERIFY(QFile::link(linked, chosen));
+        }
+
+        QCOMPARE(FileOps::replaceFile(chosen, "new report"), std::nullopt);
+
+        QCOMPARE(TempTree::read(chosen), QByteArray("new report"));
+        if (before == QLatin1String("link")) {
+            QVERIFY(QFileInfo(chosen).isSymLink());
+            QCOMPARE(TempTree::read(linked), QByteArray("new report"));
+        }
+        if (before == QLatin1String("file"))
+            QCOMPARE(int(statOf(chosen).st_mode & 0777), 0640);
+        QCOMPARE(entriesOf(tree.root()), before == QLatin1String("link")
+                                             ? (QStringList{QStringLiteral("real.csv"), QStringLiteral("report.csv")})
+                                             : QStringList{QStringLiteral("report.csv")});
     }
 
     void writeNewFileIntoAFolderThatIsAFile()
