@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // File work that must never lose or overwrite a file. Every call blocks and is safe on any thread.
@@ -18,6 +19,18 @@ public:
     // then removal of the source. On any failure the source stays and no temporary file is left.
     // Keeps the file's bytes, permissions and modification time.
     static std::optional<ErrorValue> moveNoReplace(const QString &source, const QString &target);
+
+    // The move between filesystems on its own; within one filesystem it does the same. Before
+    // the source goes it must still be the file that was copied, with the size and modification
+    // time it had when the copy ended: a file another program is still writing stays where it is,
+    // whole, and its copy is taken back.
+    static std::optional<ErrorValue> moveByCopy(const QString &source, const QString &target);
+    // Tests change the source at an exact point: right before its bytes are copied, and once the
+    // copy holds the target name but the source is still there. Called on the moving thread; an
+    // empty function removes it.
+    enum class CopyStep { copying, copied };
+    using CopyStepHook = std::function<void(CopyStep step, const QString &source)>;
+    static void setCopyStepHookForTesting(CopyStepHook hook);
 
     // Creates path with the given bytes, failing when path exists; the bytes are on disk when it
     // returns. A half-written file is removed again.

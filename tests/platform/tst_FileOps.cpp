@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include "support/TempTree.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -50,6 +53,13 @@ bool onDifferentFilesystems(const QString &a, const QString &b)
 {
     return statOf(a).st_dev != statOf(b).st_dev;
 }
+
+// Removes the copy step hook when the test ends, passed or not.
+struct CopyStepHookGuard
+{
+    explicit CopyStepHookGuard(FileOps::CopyStepHook hook) { FileOps::setCopyStepHookForTesting(std::move(hook)); }
+    ~CopyStepHookGuard() { FileOps::setCopyStepHookForTesting({}); }
+};
 
 } // namespace
 
@@ -228,6 +238,108 @@ private slots:
         QCOMPARE(TempTree::read(source), QByteArray("other"));
         QVERIFY(error.has_value());
         QCOMPARE(TempTree::read(renamed), original);
+        QCOMPARE(entriesOf(targetFolder), QStringList());
+    }
+
+    // Another program is still writing the clip while it is moved by copying: the source must
+    // stay with every byte written to it, and no copy may stay behind.
+    void fileStillBeingWrittenStaysWhole_data()
+    {
+        QTest::addColumn<bool>("secondFilesystem");  // else the copy runs within one filesystem
+        QTest::addColumn<QString>("change");
+        for (const bool second : {false, true}) {
+            const char *where = second ? "tmpfs" : "one filesystem";
+            QTest::addRow("%s: appended while copying", where) << second << "append while copying";
+            QTest::addRow("%s: appended after the copy", where) << second << "append after copy";
+            QTest::addRow("%s: rewritten in place after the copy", where) << second << "rewrite after copy";
+            QTest::addRow("%s: a writer at work throughout", where) << second << "writer";
+        }
+    }
+    void fileStillBeingWrittenStaysWhole()
+    {
+        QFETCH(bool, secondFilesystem);
+        QFETCH(QString, change);
+        TempTree tree;
+        std::unique_ptr<TmpfsMount> disk;
+        QString sourceFolder = tree.mkdir(QStringLiteral("card"));
+        if (secondFilesystem) {
+            disk = std::make_unique<TmpfsMount>(32 << 20);
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->whyNot()));
+            sourceFolder = disk->path();
+        }
+        QByteArray expected = sampleBytes(2 << 20);
+        const QString source = sourceFolder + QStringLiteral("/A001.MOV");
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(expected), qint64(expected.size()));
+        }
+        setOldMtime(source);
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+
+        // The recorder's own descriptor, as another program holds it.
+        QFile recorder(source);
+        QVERIFY(recorder.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        std::atomic<int> chunksWritten{0};
+        std::atomic<bool> recording{change == QLatin1String("writer")};
+        std::thread writer;
+        if (recording) {
+            // A few kilobytes every millisecond, as a recorder writes, for some seconds at most.
+            writer = std::thread([&] {
+                while (recording && chunksWritten < 5000) {
+                    const QByteArray chunk(4096, char('a' + chunksWritten % 26));
+                    recorder.seek(recorder.size());
+                    if (recorder.write(chunk) != chunk.size())
+                        return;
+                    ++chunksWritten;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        int chunksAtCopy = 0;
+        CopyStepHookGuard guard([&](FileOps::CopyStep step, const QString &) {
+            if (change == QLatin1String("append while copying") && step == FileOps::CopyStep::copying) {
+                recorder.seek(recorder.size());
+                recorder.write("tail");
+            } else if (change == QLatin1String("append after copy") && step == FileOps::CopyStep::copied) {
+                recorder.seek(recorder.size());
+                recorder.write("tail");
+            } else if (change == QLatin1String("rewrite after copy") && step == FileOps::CopyStep::copied) {
+                recorder.seek(0);
+                recorder.write("HEAD");
+            } else if (change == QLatin1String("writer")) {
+                // Both steps see the writer move on: it wrote during the copy and after it.
+                const int seen = chunksWritten;
+                QVERIFY(QTest::qWaitFor([&] { return chunksWritten > seen; }, 10000));
+                chunksAtCopy = seen;
+            }
+        });
+
+        const QString target = targetFolder + QStringLiteral("/A001.MOV");
+        const std::optional<ErrorValue> error = secondFilesystem ? FileOps::moveNoReplace(source, target)
+                                                                 : FileOps::moveByCopy(source, target);
+        recording = false;
+        if (writer.joinable())
+            writer.join();
+        recorder.close();
+        if (change == QLatin1String("append while copying") || change == QLatin1String("append after copy")) {
+            expected += "tail";
+        } else if (change == QLatin1String("rewrite after copy")) {
+            expected.replace(0, 4, "HEAD");
+        } else {
+            QVERIFY(chunksWritten > chunksAtCopy);
+            for (int i = 0; i < chunksWritten; ++i)
+                expected += QByteArray(4096, char('a' + i % 26));
+        }
+
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, EBUSY);
+        QCOMPARE(error->localizedDescription,
+                 QStringLiteral("\u201CA001.MOV\u201D couldn\u2019t be moved to \u201Cdest\u201D because it changed "
+                                "while it was copied; another program may still be writing it."));
+        QCOMPARE(TempTree::read(source), expected);
+        QCOMPARE(entriesOf(sourceFolder), QStringList{QStringLiteral("A001.MOV")});
         QCOMPARE(entriesOf(targetFolder), QStringList());
     }
 
