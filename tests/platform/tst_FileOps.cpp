@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 
 namespace {
@@ -60,6 +61,31 @@ struct CopyStepHookGuard
     explicit CopyStepHookGuard(FileOps::CopyStepHook hook) { FileOps::setCopyStepHookForTesting(std::move(hook)); }
     ~CopyStepHookGuard() { FileOps::setCopyStepHookForTesting({}); }
 };
+
+// Folder permissions bind root only through its file system user: for as long as this lives, this
+// thread touches files as an ordinary user would (nobody's, when the test runs as root).
+class ActingAsUser
+{
+public:
+    ActingAsUser()
+    {
+        if (::geteuid() == 0)
+            m_previous = ::setfsuid(65534);
+    }
+    ~ActingAsUser()
+    {
+        if (m_previous >= 0)
+            ::setfsuid(uid_t(m_previous));
+    }
+
+private:
+    int m_previous = -1;
+};
+
+void setMode(const QString &path, mode_t mode)
+{
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
 
 } // namespace
 
@@ -193,6 +219,44 @@ private slots:
         if (!sourceMissing)
             QCOMPARE(TempTree::read(source), QByteArray("clip"));
         QCOMPARE(entriesOf(sourceFolder), sourceMissing ? QStringList() : QStringList{QStringLiteral("A.MOV")});
+    }
+
+    // A refused move names the folder that refused it, not the other one.
+    void refusalNamesTheFolderThatRefused_data()
+    {
+        QTest::addColumn<bool>("sourceReadOnly");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("read-only source folder") << true << "card";
+        QTest::newRow("read-only destination folder") << false << "dest";
+    }
+    void refusalNamesTheFolderThatRefused()
+    {
+        QFETCH(bool, sourceReadOnly);
+        QFETCH(QString, named);
+        TempTree tree;
+        const QString card = tree.mkdir(QStringLiteral("card"));
+        const QString dest = tree.mkdir(QStringLiteral("dest"));
+        const QString source = tree.write(QStringLiteral("card/A001.MOV"), "clip");
+        setMode(tree.root(), 0755);
+        setMode(card, sourceReadOnly ? 0555 : 0777);
+        setMode(dest, sourceReadOnly ? 0777 : 0555);
+
+        std::optional<ErrorValue> error;
+        {
+            ActingAsUser user;
+            error = FileOps::moveNoReplace(source, dest + QStringLiteral("/A001.MOV"));
+        }
+        setMode(card, 0755);
+        setMode(dest, 0755);
+
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, EACCES);
+        QCOMPARE(error->localizedDescription,
+                 QStringLiteral("\u201CA001.MOV\u201D couldn\u2019t be moved because you don\u2019t have permission "
+                                "to access \u201C%1\u201D.")
+                     .arg(named));
+        QCOMPARE(TempTree::read(source), QByteArray("clip"));
+        QCOMPARE(entriesOf(dest), QStringList());
     }
 
     // While a long copy runs, the source is renamed and a new file takes its old name (another

@@ -4,6 +4,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,11 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +241,53 @@ private slots:
         QCOMPARE(bytesOf(a002), QByteArray("a002"));
         QCOMPARE(clipNamed("A002.mov")->url, a002);
         // The batch is gone even though one of its files stayed.
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+    }
+
+    // A source folder that cannot lose the file is what the alert names, not the destination.
+    void readOnlySourceFolderIsNamedAsTheCause()
+    {
+        TempTree tree;
+        std::unique_ptr<TmpfsMount> volume;
+        QString day1 = tree.mkdir("Day1");
+        QString reason;
+        if (::geteuid() == 0) {
+            // Folder permissions do not bind root; a read-only volume does.
+            volume = std::make_unique<TmpfsMount>(1 << 20);
+            if (!volume->isMounted())
+                QSKIP(qPrintable(volume->whyNot()));
+            day1 = volume->path();
+            reason = QStringLiteral("\u201C%1\u201D is on a read-only volume.").arg(FileName::lastComponent(day1));
+        } else {
+            reason = QStringLiteral("you don\u2019t have permission to access \u201CDay1\u201D.");
+        }
+        const QString clipPath = day1 + "/A001.mov";
+        QFile clip(clipPath);
+        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("clip") == 4);
+        clip.close();
+        QFile sidecar(day1 + "/A001.xml");
+        QVERIFY(sidecar.open(QIODevice::WriteOnly) && sidecar.write("xml") == 3);
+        sidecar.close();
+        if (volume)
+            QVERIFY(volume->remountReadOnly());
+        else
+            QVERIFY(::chmod(QFile::encodeName(day1).constData(), 0555) == 0);
+        const QString day2 = tree.mkdir("Day2");
+        QVERIFY(import({clipPath}));
+
+        m_store->moveClips(idsOf({"A001.mov"}), day2);
+        QVERIFY(waitUntilIdle());
+        if (!volume)
+            ::chmod(QFile::encodeName(day1).constData(), 0755);
+
+        QCOMPARE(m_dialogs->alerts.size(), 1);
+        QCOMPARE(m_dialogs->alerts.at(0).message, QStringLiteral("Some files couldn't be moved"));
+        QCOMPARE(m_dialogs->alerts.at(0).informativeText,
+                 QStringLiteral("A001.mov: \u201CA001.mov\u201D couldn\u2019t be moved because ") + reason);
+        QCOMPARE(entriesOf(day1), (QStringList{"A001.mov", "A001.xml"}));
+        QCOMPARE(bytesOf(clipPath), QByteArray("clip"));
+        QVERIFY(entriesOf(day2).isEmpty());
+        QCOMPARE(m_store->clips().at(0).url, clipPath);
         QVERIFY(m_store->moveUndoStack().isEmpty());
     }
 
