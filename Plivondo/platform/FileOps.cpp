@@ -95,6 +95,38 @@ bool unchangedSince(const struct stat &then, const struct stat &now)
         && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
 }
 
+// A relative link means its target as seen from its own folder. Moved to another folder it must
+// still lead to the same file, else it would be a clip that leads nowhere, or to a stranger.
+std::optional<ErrorValue> linkThatWouldBreak(const QString &source, const QString &target)
+{
+    const QString targetFolder = FileName::parentFolder(target);
+    if (FileName::parentFolder(source) == targetFolder)
+        return std::nullopt;
+    const QByteArray src = QFile::encodeName(source);
+    struct stat link;
+    if (::lstat(src.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return std::nullopt;
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(src.constData(), text.data(), size_t(text.size()));
+    if (length <= 0 || length >= text.size())
+        return std::nullopt;
+    text.truncate(length);
+    if (text.startsWith('/'))
+        return std::nullopt;
+
+    struct stat now;
+    struct stat there;
+    const bool leadsNow = ::stat(src.constData(), &now) == 0;
+    const bool leadsThere = ::stat((QFile::encodeName(targetFolder) + '/' + text).constData(), &there) == 0;
+    if (leadsNow && leadsThere && now.st_dev == there.st_dev && now.st_ino == there.st_ino)
+        return std::nullopt;
+    return fileError(EINVAL, quoted(FileName::lastComponent(source)) + QStringLiteral(" couldn\u2019t be moved to ")
+                                 + quoted(FileName::lastComponent(targetFolder)) + QStringLiteral(" because it is a link to ")
+                                 + quoted(QFile::decodeName(text)) + QStringLiteral(", which would lead ")
+                                 + (leadsThere ? QStringLiteral("to another file") : QStringLiteral("nowhere"))
+                                 + QStringLiteral(" from there."));
+}
+
 std::mutex copyHookMutex;
 FileOps::CopyStepHook copyStepHook;
 
@@ -393,6 +425,8 @@ std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QS
     const QByteArray dst = QFile::encodeName(target);
     if (src.isEmpty() || dst.isEmpty())
         return moveError(ENOENT, source, target);
+    if (std::optional<ErrorValue> broken = linkThatWouldBreak(source, target))
+        return broken;
 
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
         return std::nullopt;

@@ -17,7 +17,8 @@ public:
     // filesystem an atomic rename that refuses to replace; across filesystems a copy to a hidden
     // temporary file in the target folder, fsync, a claim of the name that refuses to replace,
     // then removal of the source. On any failure the source stays and no temporary file is left.
-    // Keeps the file's bytes, permissions and modification time.
+    // Keeps the file's bytes, permissions and modification time. A relative link goes to another
+    // folder only where it still leads to the same file.
     static std::optional<ErrorValue> moveNoReplace(const QString &source, const QString &target);
 
     // The move between filesystems on its own; within one filesystem it does the same. Before

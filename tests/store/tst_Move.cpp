@@ -244,6 +244,54 @@ private slots:
         QVERIFY(m_store->moveUndoStack().isEmpty());
     }
 
+    // A clip that is a link keeps leading to its file wherever it goes, or stays where it is.
+    void linkedClipsMoveOnlyWhereTheyStillLead_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("leadsFromThere");  // empty: the move is made
+        QTest::newRow("relative, to a folder where it still leads to its file") << false << "Day2" << "";
+        QTest::newRow("relative, to a folder where it would lead nowhere") << false << "Deep/Far/Day3" << "nowhere";
+        QTest::newRow("relative, to a folder where it would lead to another file")
+            << false << "Deep/Day3" << "to another file";
+        QTest::newRow("absolute") << true << "Deep/Far/Day3" << "";
+    }
+    void linkedClipsMoveOnlyWhereTheyStillLead()
+    {
+        QFETCH(bool, absolute);
+        QFETCH(QString, destination);
+        QFETCH(QString, leadsFromThere);
+        TempTree tree;
+        const QString real = tree.write("media/A001.mov", "the real clip");
+        tree.write("Deep/media/A001.mov", "another clip");
+        const QString linkText = absolute ? real : QStringLiteral("../media/A001.mov");
+        const QString link = tree.mkdir("Day1") + "/A001.mov";
+        QVERIFY(QFile::link(linkText, link));
+        const QString to = tree.mkdir(destination);
+        QVERIFY(import({link}));
+
+        m_store->moveClips(idsOf({"A001.mov"}), to);
+        QVERIFY(waitUntilIdle());
+
+        const QString where = leadsFromThere.isEmpty() ? to + "/A001.mov" : link;
+        QCOMPARE(QFileInfo(where).symLinkTarget(), real);
+        QCOMPARE(bytesOf(where), QByteArray("the real clip"));
+        QCOMPARE(m_store->clips().at(0).url, where);
+        if (leadsFromThere.isEmpty()) {
+            QVERIFY(m_dialogs->alerts.isEmpty());
+            QVERIFY(entriesOf(tree.path("Day1")).isEmpty());
+            return;
+        }
+        QCOMPARE(m_dialogs->alerts.size(), 1);
+        QCOMPARE(m_dialogs->alerts.at(0).message, QStringLiteral("Some files couldn't be moved"));
+        QCOMPARE(m_dialogs->alerts.at(0).informativeText,
+                 QStringLiteral("A001.mov: \u201CA001.mov\u201D couldn\u2019t be moved to \u201C%1\u201D because it is a "
+                                "link to \u201C../media/A001.mov\u201D, which would lead %2 from there.")
+                     .arg(FileName::lastComponent(to), leadsFromThere));
+        QVERIFY(entriesOf(to).isEmpty());
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+    }
+
     // A source folder that cannot lose the file is what the alert names, not the destination.
     void readOnlySourceFolderIsNamedAsTheCause()
     {
