@@ -5,10 +5,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -72,7 +74,42 @@ void walk(const std::string &folder, QStringList &out)
     }
 }
 
+// A name survives our text paths when its text encodes back to the very same bytes.
+bool decodesFaithfully(const char *name, QString *text)
+{
+    const QByteArray bytes(name);
+    *text = QFile::decodeName(bytes);
+    return QFile::encodeName(*text) == bytes;
+}
+
 } // namespace
+
+QList<FileOps::Entry> FileOps::entriesIn(const QString &folder, const QString &prefix)
+{
+    QList<Entry> entries;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    // Compared as bytes, so that a large folder's other names are never decoded.
+    const QByteArray prefixBytes = QFile::encodeName(prefix);
+    while (const dirent *ent = ::readdir(dir)) {
+        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0)
+            continue;
+        if (std::strncmp(ent->d_name, prefixBytes.constData(), size_t(prefixBytes.size())) != 0)
+            continue;
+        Entry entry;
+        if (!decodesFaithfully(ent->d_name, &entry.name))
+            continue;
+        entry.isFolder = ent->d_type == DT_DIR;
+        if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
+            struct stat st;
+            entry.isFolder = ::fstatat(::dirfd(dir), ent->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.append(entry);
+    }
+    ::closedir(dir);
+    return entries;
+}
 
 QStringList FileOps::visibleFilesUnder(const QString &folder)
 {

@@ -3,6 +3,7 @@
 #include "ErrorValue.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,17 @@ public:
     // in name order. Hidden entries are skipped and not descended into; links to folders are not
     // followed. Returns absolute, cleaned paths.
     static QStringList visibleFilesUnder(const QString &folder);
+
+    // The entries of one folder, hidden ones included, in no particular order; a link counts as
+    // what it leads to. Names that do not decode to text and back to the same bytes are left out:
+    // no path built from their text would name them. Empty when the folder cannot be read.
+    // With a prefix, only the names that begin with it.
+    struct Entry
+    {
+        QString name;
+        bool isFolder = false;
+    };
+    static QList<Entry> entriesIn(const QString &folder, const QString &prefix = {});
 
     static bool isDirectory(const QString &path);
     static bool exists(const QString &path);

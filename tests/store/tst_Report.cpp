@@ -205,6 +205,13 @@ private slots:
         QTest::newRow("v2 taken too") << QStringList{base + ".csv", base + "_v2.csv"} << QStringList() << base + "_v3.csv";
         QTest::newRow("only v2 taken") << QStringList{base + "_v2.csv"} << QStringList() << base + ".csv";
         QTest::newRow("a link to nowhere") << QStringList() << QStringList{base + ".csv"} << base + "_v2.csv";
+        QTest::newRow("a gap below the highest")
+            << QStringList{base + ".csv", base + "_v2.csv", base + "_v4.csv"} << QStringList() << base + "_v3.csv";
+        QTest::newRow("a folder of that name") << QStringList{base + ".csv/"} << QStringList() << base + "_v2.csv";
+        QStringList many{base + ".csv"};
+        for (int v = 2; v <= 1200; ++v)
+            many.append(base + QStringLiteral("_v%1.csv").arg(v));
+        QTest::newRow("past a thousand versions") << many << QStringList() << base + "_v1201.csv";
     }
     void reportNameSteps()
     {
@@ -212,8 +219,12 @@ private slots:
         QFETCH(QStringList, links);
         QFETCH(QString, expected);
         const QString folder = tree->mkdir(QStringLiteral("Day2"));
-        for (const QString &name : existing)
-            tree->write(QStringLiteral("Day2/") + name, "earlier report " + name.toUtf8());
+        for (const QString &name : existing) {
+            if (name.endsWith(QLatin1Char('/')))
+                tree->mkdir(QStringLiteral("Day2/") + name);
+            else
+                tree->write(QStringLiteral("Day2/") + name, "earlier report " + name.toUtf8());
+        }
         for (const QString &name : links)
             QVERIFY(QFile::link(tree->path(QStringLiteral("nowhere/none.csv")), folder + QLatin1Char('/') + name));
 
@@ -222,8 +233,10 @@ private slots:
         store->writeRenameReport(folder, rows);
 
         QCOMPARE(TempTree::read(folder + QLatin1Char('/') + expected), ClipStore::makeRenameReportCSV(rows).toUtf8());
-        for (const QString &name : existing)
-            QCOMPARE(TempTree::read(folder + QLatin1Char('/') + name), "earlier report " + name.toUtf8());
+        for (const QString &name : existing) {
+            if (!name.endsWith(QLatin1Char('/')))
+                QCOMPARE(TempTree::read(folder + QLatin1Char('/') + name), "earlier report " + name.toUtf8());
+        }
         for (const QString &name : links)
             QVERIFY(QFileInfo(folder + QLatin1Char('/') + name).isSymLink());
         QVERIFY(!QFile::exists(tree->path(QStringLiteral("nowhere"))));
