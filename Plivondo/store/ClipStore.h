@@ -247,7 +247,11 @@ private:
     struct MoveRun;
     void runNextMove(const std::shared_ptr<MoveRun> &run);
     void finishMoveRun(const MoveRun &run);
-    qsizetype indexOfClip(const QUuid &id) const;
+    // The clip's index in clips(), looked for from near on (where the last one was found); -1
+    // when it has left the list.
+    qsizetype indexOfClip(const QUuid &id, qsizetype near = 0) const;
+    // The workers of running moves stop after their current file once the store goes.
+    std::shared_ptr<TaskHandle> m_moveStop = TaskHandle::make();
 
     // --- tag removal state ---
     struct TagRemovalRun;

@@ -2,11 +2,13 @@
 #include "FileName.h"
 
 #include "support/PlaceholderInspection.h"
+#include "support/ClipStoreTestAccess.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -132,6 +134,50 @@ private slots:
             expectedRecorded.append(tree.path("Day1/" + name));
         expectedRecorded.sort();
         QCOMPARE(recorded, expectedRecorded);
+    }
+
+    // A card's worth of clips out of one folder: the folder is searched for sidecars once, not
+    // once per clip, so the run grows with the number of files, not with its square.
+    void manyClipsOfOneFolderMoveAndComeBack()
+    {
+        constexpr int count = 3000;
+        TempTree tree;
+        const QString day1 = tree.mkdir("Day1");
+        const QString day2 = tree.mkdir("Day2");
+        QSet<QUuid> ids;
+        for (int i = 0; i < count; ++i) {
+            const QString base = day1 + QStringLiteral("/C%1").arg(i, 4, 10, QLatin1Char('0'));
+            QFile(base + ".xml").open(QIODevice::WriteOnly);
+            QFile clip(base + ".mov");
+            QVERIFY(clip.open(QIODevice::WriteOnly));
+            clip.close();
+            ids.insert(ClipStoreTestAccess::add(*m_store, base + ".mov").id);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        m_store->moveClips(ids, day2);
+        QVERIFY(waitUntilIdle());
+        const qint64 moveMs = timer.elapsed();
+
+        QCOMPARE(entriesOf(day2).size(), 2 * count);
+        QVERIFY(entriesOf(day1).isEmpty());
+        QCOMPARE(m_store->moveUndoStack().size(), 1);
+        QCOMPARE(m_store->moveUndoStack().at(0).records.size(), count);
+        for (const ClipFile &clip : m_store->clips()) {
+            QCOMPARE(FileName::parentFolder(clip.url), day2);
+            QCOMPARE(clip.sourceFolder, day2);
+        }
+        // Searching the whole folder for each clip took minutes at this size; once is a blink.
+        QVERIFY2(moveMs < 10000, qPrintable(QStringLiteral("%1 ms").arg(moveMs)));
+
+        m_store->undoLastMove();
+        QVERIFY(waitUntilIdle());
+        QCOMPARE(entriesOf(day1).size(), 2 * count);
+        QVERIFY(entriesOf(day2).isEmpty());
+        QCOMPARE(m_store->clips().first().url, day1 + "/C0000.mov");
+        QCOMPARE(m_store->clips().last().url, day1 + QStringLiteral("/C%1.mov").arg(count - 1));
+        QVERIFY(m_dialogs->alerts.isEmpty());
     }
 
     void droppingOnItsOwnFolderDoesNothing()
