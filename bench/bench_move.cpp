@@ -8,6 +8,8 @@
 
 #include "support/ClipStoreTestAccess.h"
 
+#include "BareRenames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,11 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <stdio.h>
 
 namespace {
 
@@ -102,19 +101,7 @@ double bareRound()
         from.append(QFile::encodeName(card + QLatin1Char('/') + name));
         to.append(QFile::encodeName(destination + name));
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (qsizetype i = 0; i < from.size(); ++i) {
-        if (::renameat2(AT_FDCWD, from[i].constData(), AT_FDCWD, to[i].constData(), RENAME_NOREPLACE) != 0)
-            qFatal("renameat2 failed");
-    }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return timeBareRenames(from, to);
 }
 
 } // namespace
