@@ -46,7 +46,15 @@ public:
     // Regular files (and links to regular files) under folder, depth first, each folder's entries
     // in name order. Hidden entries are skipped and not descended into; links to folders are not
     // followed. Returns absolute, cleaned paths.
-    static QStringList visibleFilesUnder(const QString &folder);
+    // Files whose path does not decode to text and back to the same bytes are not returned (no
+    // path built from their text would name them); they are told in undecodable, each under the
+    // nearest folder above it whose path decodes, with its name as text decodes it.
+    struct UndecodableFile
+    {
+        QString folder;
+        QString lossyName;
+    };
+    static QStringList visibleFilesUnder(const QString &folder, QList<UndecodableFile> *undecodable = nullptr);
 
     // The entries of one folder, hidden ones included, in no particular order; a link counts as
     // what it leads to. Names that do not decode to text and back to the same bytes are left out:
