@@ -213,8 +213,9 @@ void ClipStore::dropPendingCounts(const QList<ClipFile> &dropped)
 {
     for (const ClipFile &clip : dropped)
         countOutPending(clip.sourceFolder, clip.id);
-    // A running rename looks for due reports when it ends; a report now would split its rows.
-    if (!dropped.isEmpty() && !m_isRenaming)
+    // A running rename or tag removal looks for due reports when it ends; a report now would
+    // split its rows.
+    if (!dropped.isEmpty() && !m_isRenaming && m_tagRemovals.isEmpty())
         QTimer::singleShot(0, this, [this] { writeDueFolderReports(); });
 }
 

@@ -138,6 +138,10 @@ public:
     void removePrefix(const QSet<QUuid> &ids);
     void removeSuffix(const QSet<QUuid> &ids);
     void restoreOriginalName(const ClipFile &clip);
+    // Tests slow a prefix or suffix removal down at an exact file: called on the worker right
+    // before the file at path is renamed. Taken when a removal starts; empty removes it.
+    using TagRemovalStepHook = std::function<void(const QString &path)>;
+    static void setTagRemovalStepHookForTesting(TagRemovalStepHook hook);
 
     // --- moves ---
     void moveClips(const QSet<QUuid> &ids, const QString &folder);
