@@ -99,12 +99,12 @@ bool unchangedSince(const struct stat &then, const struct stat &now)
 // still lead to the same file, else it would be a clip that leads nowhere, or to a stranger.
 std::optional<ErrorValue> linkThatWouldBreak(const QString &source, const QString &target)
 {
-    const QString targetFolder = FileName::parentFolder(target);
-    if (FileName::parentFolder(source) == targetFolder)
-        return std::nullopt;
     const QByteArray src = QFile::encodeName(source);
     struct stat link;
     if (::lstat(src.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return std::nullopt;
+    const QString targetFolder = FileName::parentFolder(target);
+    if (FileName::parentFolder(source) == targetFolder)
         return std::nullopt;
     QByteArray text(4096, Qt::Uninitialized);
     const ssize_t length = ::readlink(src.constData(), text.data(), size_t(text.size()));
