@@ -7,6 +7,8 @@
 
 #include "support/ClipStoreTestAccess.h"
 
+#include "BareRenames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,10 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <stdio.h>
 
 namespace {
 
@@ -91,19 +90,7 @@ double bareRound()
         to.append(QFile::encodeName(FileName::parentFolder(path) + QStringLiteral("/DAY2_")
                                     + FileName::baseName(FileName::lastComponent(path)) + QStringLiteral("_CAMB.MOV")));
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < fileCount; ++i) {
-        if (::renameat2(AT_FDCWD, from[i].constData(), AT_FDCWD, to[i].constData(), RENAME_NOREPLACE) != 0)
-            qFatal("renameat2 failed");
-    }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return timeBareRenames(from, to);
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -46,8 +48,20 @@ std::vector<Entry> visibleEntries(const std::string &folder)
     return entries;
 }
 
-void walk(const std::string &folder, QStringList &out)
+// A name survives our text paths when its text encodes back to the very same bytes.
+bool decodesFaithfully(const char *name, QString *text)
 {
+    const QByteArray bytes(name);
+    *text = QFile::decodeName(bytes);
+    return QFile::encodeName(*text) == bytes;
+}
+
+// Files under a folder whose name does not decode are skipped as well, and told under
+// `undecodableIn`, the nearest folder above them whose path does.
+void walk(const std::string &folder, const QString *undecodableIn, QStringList &out,
+          QList<FileOps::UndecodableFile> *undecodable)
+{
+    const QString here = undecodableIn ? QString() : QFile::decodeName(QByteArray::fromStdString(folder));
     for (const Entry &entry : visibleEntries(folder)) {
         const std::string path = (folder == "/" ? std::string() : folder) + '/' + entry.name;
         unsigned char type = entry.type;
@@ -58,29 +72,64 @@ void walk(const std::string &folder, QStringList &out)
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG
                  : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
+        QString name;
+        const bool decodes = decodesFaithfully(entry.name.c_str(), &name);
+        const QString *skippedIn = undecodableIn ? undecodableIn : decodes ? nullptr : &here;
         if (type == DT_DIR) {
-            walk(path, out);
-        } else if (type == DT_REG) {
-            out.append(QFile::decodeName(QByteArray::fromStdString(path)));
-        } else if (type == DT_LNK) {
-            // A link counts as the file it points to; links to folders are not followed, so a
-            // link back up the tree cannot make the walk run forever.
-            struct stat st;
-            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                out.append(QFile::decodeName(QByteArray::fromStdString(path)));
+            walk(path, skippedIn, out, undecodable);
+            continue;
         }
+        // A link counts as the file it points to; links to folders are not followed, so a link
+        // back up the tree cannot make the walk run forever.
+        struct stat st;
+        const bool isFile = type == DT_REG || (type == DT_LNK && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+        if (!isFile)
+            continue;
+        if (skippedIn) {
+            if (undecodable)
+                undecodable->append({*skippedIn, name});
+            continue;
+        }
+        out.append(QFile::decodeName(QByteArray::fromStdString(path)));
     }
 }
 
 } // namespace
 
-QStringList FileOps::visibleFilesUnder(const QString &folder)
+QList<FileOps::Entry> FileOps::entriesIn(const QString &folder, const QString &prefix)
+{
+    QList<Entry> entries;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    // Compared as bytes, so that a large folder's other names are never decoded.
+    const QByteArray prefixBytes = QFile::encodeName(prefix);
+    while (const dirent *ent = ::readdir(dir)) {
+        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0)
+            continue;
+        if (std::strncmp(ent->d_name, prefixBytes.constData(), size_t(prefixBytes.size())) != 0)
+            continue;
+        Entry entry;
+        if (!decodesFaithfully(ent->d_name, &entry.name))
+            continue;
+        entry.isFolder = ent->d_type == DT_DIR;
+        if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
+            struct stat st;
+            entry.isFolder = ::fstatat(::dirfd(dir), ent->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.append(entry);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+QStringList FileOps::visibleFilesUnder(const QString &folder, QList<UndecodableFile> *undecodable)
 {
     QStringList out;
     if (!isDirectory(folder))
         return out;
     const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    walk(QFile::encodeName(root).toStdString(), out);
+    walk(QFile::encodeName(root).toStdString(), nullptr, out, undecodable);
     return out;
 }
 

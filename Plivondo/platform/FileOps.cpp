@@ -3,11 +3,13 @@
 #include "FileName.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +30,24 @@ ErrorValue fileError(int err, const QString &text)
     return {QStringLiteral("NSPOSIXErrorDomain"), err, text};
 }
 
-// What a file manager says when a move goes wrong, naming the file and the place.
-ErrorValue moveError(int err, const QString &source, const QString &target)
+// Of the folders a rename writes to, the one that refuses it: the source folder loses a name and
+// the target folder gains one. errno of that refusal in *err.
+QString refusingFolder(const QString &source, const QString &target, int *err)
+{
+    for (const QString &folder : {FileName::parentFolder(source), FileName::parentFolder(target)}) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
+            && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            *err = errno;
+            return folder;
+        }
+    }
+    return FileName::parentFolder(target);
+}
+
+// What a file manager says when a move goes wrong, naming the file and the place. A refusal
+// names the item that refused (refusedAt), or, when the caller cannot tell, the folder found
+// to refuse.
+ErrorValue moveError(int err, const QString &source, const QString &target, const QString &refusedAt = {})
 {
     const QString name = quoted(FileName::lastComponent(source));
     const QString folder = quoted(FileName::lastComponent(FileName::parentFolder(target)));
@@ -43,9 +61,15 @@ ErrorValue moveError(int err, const QString &source, const QString &target)
                                   + folder + QStringLiteral(" doesn\u2019t exist."));
     case EACCES:
     case EPERM:
-    case EROFS:
+    case EROFS: {
+        const QString at = refusedAt.isEmpty() ? refusingFolder(source, target, &err) : refusedAt;
+        const QString where = quoted(FileName::lastComponent(at));
+        if (err == EROFS)
+            return fileError(err, name + QStringLiteral(" couldn\u2019t be moved because ") + where
+                                      + QStringLiteral(" is on a read-only volume."));
         return fileError(err, name + QStringLiteral(" couldn\u2019t be moved because you don\u2019t have permission to access ")
-                                  + folder + QStringLiteral("."));
+                                  + where + QStringLiteral("."));
+    }
     case ENOSPC:
     case EDQUOT:
         return fileError(err, name + QStringLiteral(" couldn\u2019t be moved to ") + folder
@@ -53,6 +77,68 @@ ErrorValue moveError(int err, const QString &source, const QString &target)
     default:
         return ErrorValue::posix(err, name + QStringLiteral(" couldn\u2019t be moved to ") + folder);
     }
+}
+
+// A file another program still writes: its copy would miss what comes after.
+ErrorValue changedWhileCopiedError(const QString &source, const QString &target)
+{
+    return fileError(EBUSY, quoted(FileName::lastComponent(source)) + QStringLiteral(" couldn\u2019t be moved to ")
+                                + quoted(FileName::lastComponent(FileName::parentFolder(target)))
+                                + QStringLiteral(" because it changed while it was copied; another program may "
+                                                 "still be writing it."));
+}
+
+// Same size and modification time: nothing was written in between.
+bool unchangedSince(const struct stat &then, const struct stat &now)
+{
+    return now.st_size == then.st_size && now.st_mtim.tv_sec == then.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+// A relative link means its target as seen from its own folder. Moved to another folder it must
+// still lead to the same file, else it would be a clip that leads nowhere, or to a stranger.
+std::optional<ErrorValue> linkThatWouldBreak(const QString &source, const QString &target)
+{
+    const QByteArray src = QFile::encodeName(source);
+    struct stat link;
+    if (::lstat(src.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return std::nullopt;
+    const QString targetFolder = FileName::parentFolder(target);
+    if (FileName::parentFolder(source) == targetFolder)
+        return std::nullopt;
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(src.constData(), text.data(), size_t(text.size()));
+    if (length <= 0 || length >= text.size())
+        return std::nullopt;
+    text.truncate(length);
+    if (text.startsWith('/'))
+        return std::nullopt;
+
+    struct stat now;
+    struct stat there;
+    const bool leadsNow = ::stat(src.constData(), &now) == 0;
+    const bool leadsThere = ::stat((QFile::encodeName(targetFolder) + '/' + text).constData(), &there) == 0;
+    if (leadsNow && leadsThere && now.st_dev == there.st_dev && now.st_ino == there.st_ino)
+        return std::nullopt;
+    return fileError(EINVAL, quoted(FileName::lastComponent(source)) + QStringLiteral(" couldn\u2019t be moved to ")
+                                 + quoted(FileName::lastComponent(targetFolder)) + QStringLiteral(" because it is a link to ")
+                                 + quoted(QFile::decodeName(text)) + QStringLiteral(", which would lead ")
+                                 + (leadsThere ? QStringLiteral("to another file") : QStringLiteral("nowhere"))
+                                 + QStringLiteral(" from there."));
+}
+
+std::mutex copyHookMutex;
+FileOps::CopyStepHook copyStepHook;
+
+void reachCopyStep(FileOps::CopyStep step, const QString &source)
+{
+    FileOps::CopyStepHook hook;
+    {
+        std::lock_guard lock(copyHookMutex);
+        hook = copyStepHook;
+    }
+    if (hook)
+        hook(step, source);
 }
 
 ErrorValue writeError(int err, const QString &path)
@@ -229,11 +315,13 @@ bool copyContents(int in, int out, qint64 size)
     }
 }
 
-// Fills a hidden temporary file in folder, makes it durable, then gives it the name dst without
-// replacing anything. Returns 0, or the errno of the step that failed; a failure leaves no
-// temporary file behind.
+enum class Claim { withoutReplacing, replacing };
+
+// Fills a hidden temporary file in folder, makes it durable, then gives it the name dst, never
+// replacing anything unless told to. Returns 0, or the errno of the step that failed; a failure
+// leaves no temporary file behind and whatever was at dst as it was.
 int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mode,
-                         const std::function<bool(int fd)> &fill)
+                         const std::function<bool(int fd)> &fill, Claim claim = Claim::withoutReplacing)
 {
     QByteArray temp;
     Fd out(createHiddenTemp(folder, mode, &temp));
@@ -251,23 +339,36 @@ int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mo
         return fail(errno);
     if (out.release() != 0)
         return fail(errno);
-    if (claimName(temp, dst) != 0)
+    const int claimed = claim == Claim::replacing ? ::rename(temp.constData(), dst.constData())
+                                                  : claimName(temp, dst);
+    if (claimed != 0)
         return fail(errno);
     syncFolder(folder);
     return 0;
 }
 
-// The move between filesystems: the copy becomes visible under the target name only when
-// complete and on disk, and the source goes only after that.
-std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QString &target)
+} // namespace
+
+void FileOps::setCopyStepHookForTesting(CopyStepHook hook)
+{
+    std::lock_guard lock(copyHookMutex);
+    copyStepHook = std::move(hook);
+}
+
+// The copy becomes visible under the target name only when complete and on disk, and the
+// source goes only after that, and only while it is still the very file that was copied.
+std::optional<ErrorValue> FileOps::moveByCopy(const QString &source, const QString &target)
 {
     const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(FileName::parentFolder(target));
+    const QString targetFolder = FileName::parentFolder(target);
+    const QByteArray folder = QFile::encodeName(targetFolder);
+    if (src.isEmpty() || dst.isEmpty())
+        return moveError(ENOENT, source, target);
 
     Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.fd < 0)
-        return moveError(errno == ELOOP ? ENOTSUP : errno, source, target);
+        return moveError(errno == ELOOP ? ENOTSUP : errno, source, target, source);
     struct stat st;
     if (::fstat(in.fd, &st) != 0)
         return moveError(errno, source, target);
@@ -277,15 +378,25 @@ std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QSt
     if (::lstat(dst.constData(), &existing) == 0)
         return moveError(EEXIST, source, target); // spare the copy; the claim checks again
 
+    reachCopyStep(CopyStep::copying, source);
+    struct stat copiedFrom = st;  // the source as it stood when its copy ended
+    bool changedWhileCopied = false;
     const int copied = writeHiddenThenClaim(folder, dst, 0600, [&](int out) {
-        if (!copyContents(in.fd, out, st.st_size))
+        if (!copyContents(in.fd, out, st.st_size) || ::fstat(in.fd, &copiedFrom) != 0)
             return false;
+        if (!unchangedSince(st, copiedFrom)) {
+            changedWhileCopied = true;
+            return false;
+        }
         (void)::fchown(out, st.st_uid, st.st_gid); // only possible for some callers; best effort
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         return ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0;
     });
+    if (changedWhileCopied)
+        return changedWhileCopiedError(source, target);
     if (copied != 0)
-        return moveError(copied, source, target);
+        return moveError(copied, source, target, targetFolder);
+    reachCopyStep(CopyStep::copied, source);
 
     // The name may have gone to another file while we copied (the source renamed, a new file
     // under its old name): that file is not ours to remove, and the copy would be a stray twin.
@@ -294,16 +405,19 @@ std::optional<ErrorValue> moveAcrossFilesystems(const QString &source, const QSt
         ::unlink(dst.constData());
         return moveError(ENOENT, source, target);
     }
+    // Written to since the copy ended: the copy lacks the latest bytes, the source keeps them.
+    if (!unchangedSince(copiedFrom, now)) {
+        ::unlink(dst.constData());
+        return changedWhileCopiedError(source, target);
+    }
     if (::unlink(src.constData()) != 0) {
         // The source must stay whole and single: take the copy back out again.
         const int err = errno;
         ::unlink(dst.constData());
-        return moveError(err, source, target);
+        return moveError(err, source, target, FileName::parentFolder(source));
     }
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QString &target)
 {
@@ -311,12 +425,14 @@ std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QS
     const QByteArray dst = QFile::encodeName(target);
     if (src.isEmpty() || dst.isEmpty())
         return moveError(ENOENT, source, target);
+    if (std::optional<ErrorValue> broken = linkThatWouldBreak(source, target))
+        return broken;
 
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
         return std::nullopt;
     int err = errno;
     if (err == EXDEV)
-        return moveAcrossFilesystems(source, target);
+        return moveByCopy(source, target);
     if (!isNotSupported(err))
         return moveError(err, source, target);
 
@@ -325,7 +441,7 @@ std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QS
         return std::nullopt;
     err = errno;
     if (err == EXDEV)
-        return moveAcrossFilesystems(source, target);
+        return moveByCopy(source, target);
     return moveError(err, source, target);
 }
 
@@ -343,6 +459,32 @@ std::optional<ErrorValue> FileOps::writeNewFile(const QString &path, const QByte
     // Written under a hidden name first, so that the file never shows up half-written.
     const int written = writeHiddenThenClaim(folder, dst, 0666,
                                              [&](int out) { return writeAll(out, bytes.constData(), bytes.size()); });
+    if (written != 0)
+        return writeError(written, path);
+    return std::nullopt;
+}
+
+std::optional<ErrorValue> FileOps::replaceFile(const QString &path, const QByteArray &bytes)
+{
+    // A link stands for the file it leads to: that file gets the new bytes, the link stays.
+    const QFileInfo info(path);
+    const QString realPath = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+    const QByteArray dst = QFile::encodeName(realPath);
+    const QByteArray folder = QFile::encodeName(FileName::parentFolder(realPath));
+    if (dst.isEmpty())
+        return writeError(ENOENT, path);
+
+    struct stat existing;
+    const bool replacing = ::stat(dst.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const int written = writeHiddenThenClaim(
+        folder, dst, 0666,
+        [&](int out) {
+            if (!writeAll(out, bytes.constData(), bytes.size()))
+                return false;
+            // The file that is replaced hands its permissions on.
+            return !replacing || ::fchmod(out, existing.st_mode & 07777) == 0;
+        },
+        Claim::replacing);
     if (written != 0)
         return writeError(written, path);
     return std::nullopt;

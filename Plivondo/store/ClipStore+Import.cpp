@@ -2,8 +2,10 @@
 
 #include "FileName.h"
 #include "FileOps.h"
+#include "Log.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QThread>
 #include <QCoreApplication>
@@ -87,6 +89,27 @@ AutoModeBatch batchForFolder(const QString &folder)
     return {folder, parts.first(), parts.last()};
 }
 
+// Media files whose names are not UTF-8 could be neither renamed nor told apart from a file
+// whose name reads the same: they are left out, and each folder says how many.
+void logUndecodableMedia(const QList<FileOps::UndecodableFile> &undecodable)
+{
+    QStringList folders;
+    QHash<QString, int> counts;
+    for (const FileOps::UndecodableFile &file : undecodable) {
+        if (!ClipFileType::isSupported(file.lossyName))
+            continue;
+        if (!counts.contains(file.folder))
+            folders.append(file.folder);
+        ++counts[file.folder];
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        const int count = counts.value(folder);
+        Log::line(QStringLiteral("Skipped ") + QString::number(count)
+                  + (count == 1 ? QStringLiteral(" file with a name that is") : QStringLiteral(" files with names that are"))
+                  + QStringLiteral(" not valid UTF-8 in ") + folder);
+    }
+}
+
 } // namespace
 
 void ClipStore::setImportFileHookForTesting(ImportFileHook hook)
@@ -109,10 +132,12 @@ QList<ImportItem> ClipStore::collectSupportedFiles(const QStringList &urls)
         const QString path = FileName::standardized(url);
         if (FileOps::isDirectory(path)) {
             // A folder is searched, never imported itself, also when its name looks like media.
-            for (const QString &file : FileOps::visibleFilesUnder(path)) {
+            QList<FileOps::UndecodableFile> undecodable;
+            for (const QString &file : FileOps::visibleFilesUnder(path, &undecodable)) {
                 if (ClipFileType::isSupported(file))
                     items.append({file, path});
             }
+            logUndecodableMedia(undecodable);
         } else if (FileOps::isRegularFile(path) && ClipFileType::isSupported(path)) {
             // Nothing that is not a file (a path that is gone, a device, a pipe) becomes a clip.
             items.append({path, FileName::parentFolder(path)});

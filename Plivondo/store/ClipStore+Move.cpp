@@ -3,37 +3,17 @@
 #include "FileName.h"
 #include "FileOps.h"
 #include "OffGuiThread.h"
+#include "SidecarIndex.h"
 #include "StoreDialogs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <array>
+#include <map>
+#include <memory>
 
 namespace {
-
-const std::array<QLatin1String, 5> sidecarExtensions = {
-    QLatin1String("xml"), QLatin1String("xmp"), QLatin1String("thm"),
-    QLatin1String("srt"), QLatin1String("lrf"),
-};
-
-bool hasSidecarExtension(const QString &name)
-{
-    const QString ext = FileName::extension(name).toLower();
-    return std::any_of(sidecarExtensions.begin(), sidecarExtensions.end(),
-                       [&](QLatin1String known) { return ext == known; });
-}
-
-// A000.xml belongs to A000.mov, A0001.xml to the next clip of the roll: a digit right after the
-// base name means another clip, any other character (".", "M01", "_meta") the same one.
-bool continuesAnotherNumber(const QString &name, qsizetype at)
-{
-    const QChar c = name.at(at);
-    if (c.isHighSurrogate() && at + 1 < name.size() && name.at(at + 1).isLowSurrogate())
-        return QChar::isNumber(QChar::surrogateToUcs4(c, name.at(at + 1)));
-    return c.isNumber();
-}
 
 // Something sits at path, also a link that points nowhere: a name that is taken either way.
 bool isOccupied(const QString &path)
@@ -52,10 +32,57 @@ QString failureLine(const QString &file, const ErrorValue &error)
     return FileName::lastComponent(file) + QStringLiteral(": ") + error.localizedDescription;
 }
 
+// One file of a run as its worker gets it.
+struct MoveJob
+{
+    QUuid id;
+    QString file;        // where the file is now
+    QString toFolder;    // where it goes
+    QString fromFolder;  // a move: the clip's source folder before it, for its record
+    qsizetype recordIndex = 0;  // an undo: the record it takes back
+    bool sidecarsGiven = false; // an undo: exactly these sidecars go back
+    QStringList sidecars;
+};
+
+using SidecarIndexes = std::map<QString, SidecarIndex>;
+
+// The files of a run go in batches: one trip to the pool moves files one after another until
+// the batch is full or has taken long enough, and the store shows them moved when it is back.
+// One trip per file would spend more on waking threads than on moving files.
+constexpr qsizetype filesPerBatch = 256;
+constexpr int batchMilliseconds = 50;
+
+// Any thread. Stops early, after a file, when the batch's time is up or the store is going.
+QList<ClipStore::MoveOutcome> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, const TaskHandle &stop)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QList<ClipStore::MoveOutcome> outcomes;
+    for (const MoveJob &job : jobs) {
+        if (!outcomes.isEmpty() && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
+            break;
+        if (job.sidecarsGiven) {
+            outcomes.append(ClipStore::moveFileWithSidecars(job.file, job.toFolder, job.sidecars));
+            continue;
+        }
+        // Each source folder is listed once per run, by its first file.
+        const QString folder = FileName::parentFolder(job.file);
+        SidecarIndex &index = indexes.try_emplace(folder, folder).first->second;
+        const QString name = FileName::lastComponent(job.file);
+        outcomes.append(ClipStore::moveFileWithSidecars(job.file, job.toFolder, index.sidecarsOf(name)));
+        if (!outcomes.last().error) {
+            index.forget(name);
+            for (const QString &sidecar : outcomes.last().movedSidecars)
+                index.forget(FileName::lastComponent(sidecar));
+        }
+    }
+    return outcomes;
+}
+
 } // namespace
 
-// One move or undo: its files go one after another, each on the pool, each applied on the GUI
-// thread before the next one starts.
+// One move or undo: its files go one after another, in batches on the pool, each batch shown in
+// the store before the next one starts.
 struct ClipStore::MoveRun
 {
     bool isUndo = false;
@@ -66,29 +93,16 @@ struct ClipStore::MoveRun
     QList<MoveRecord> undoRecords;
 
     qsizetype next = 0;
+    qsizetype lastFound = 0;  // where the last clip was found in the list: the next one is near
     QList<MoveRecord> records;
     QStringList failures;
+    // Used by one batch's worker at a time: a batch starts only when the one before is back.
+    std::shared_ptr<SidecarIndexes> sidecarIndexes = std::make_shared<SidecarIndexes>();
 };
 
 QStringList ClipStore::sidecarsOf(const QString &file)
 {
-    const QString name = FileName::lastComponent(file);
-    const QString base = FileName::baseName(name);
-    const QDir folder(FileName::parentFolder(file));
-    // Hidden entries are candidates as well: .A001.xml goes with .A001.mov.
-    const QStringList entries =
-        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QStringList sidecars;
-    for (const QString &entry : entries) {
-        if (entry == name || !hasSidecarExtension(entry))
-            continue;
-        if (entry.size() <= base.size() || !entry.startsWith(base, Qt::CaseSensitive))
-            continue;
-        if (continuesAnotherNumber(entry, base.size()))
-            continue;
-        sidecars.append(folder.filePath(entry));
-    }
-    return sidecars;
+    return SidecarIndex(FileName::parentFolder(file)).sidecarsOf(FileName::lastComponent(file));
 }
 
 ClipStore::MoveOutcome ClipStore::moveFileWithSidecars(const QString &file, const QString &folder)
@@ -129,11 +143,15 @@ ClipStore::MoveOutcome ClipStore::moveFileWithSidecars(const QString &file, cons
     return outcome;
 }
 
-qsizetype ClipStore::indexOfClip(const QUuid &id) const
+qsizetype ClipStore::indexOfClip(const QUuid &id, qsizetype near) const
 {
-    const auto it = std::find_if(m_clips.cbegin(), m_clips.cend(),
-                                 [&](const ClipFile &clip) { return clip.id == id; });
-    return it == m_clips.cend() ? -1 : qsizetype(it - m_clips.cbegin());
+    // From near on, then round from the start.
+    const qsizetype count = m_clips.size();
+    for (qsizetype k = 0, i = count > 0 ? near % count : 0; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
+        if (m_clips.at(i).id == id)
+            return i;
+    }
+    return -1;
 }
 
 void ClipStore::moveClips(const QSet<QUuid> &ids, const QString &folder)
@@ -178,65 +196,75 @@ void ClipStore::undoLastMove()
 
 void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
 {
+    QList<MoveJob> jobs;
     if (!run->isUndo) {
-        if (run->next >= run->clips.size()) {
-            finishMoveRun(*run);
-            return;
+        for (qsizetype i = run->next; i < run->clips.size() && jobs.size() < filesPerBatch; ++i) {
+            const ClipFile &clip = run->clips.at(i);
+            MoveJob job;
+            job.id = clip.id;
+            job.file = clip.url;
+            job.toFolder = run->destination;
+            job.fromFolder = clip.sourceFolder;
+            jobs.append(job);
         }
-        const ClipFile clip = run->clips.at(run->next++);
-        const QString destination = run->destination;
-        OffGuiThread::run(
-            this, [file = clip.url, destination] { return moveFileWithSidecars(file, destination); },
-            [this, run, clip](const MoveOutcome &outcome) {
-                if (outcome.error) {
-                    run->failures.append(failureLine(clip.url, *outcome.error));
-                } else {
-                    const qsizetype index = indexOfClip(clip.id);
-                    if (index >= 0) {
-                        m_clips[index].url = outcome.newPath;
-                        m_clips[index].sourceFolder = FileName::folderKey(run->destination);
-                        notify();
-                    }
-                    // Kept also for a clip that left the list: an undo skips it then.
-                    run->records.append({clip.id, clip.sourceFolder, outcome.movedSidecars});
-                }
-                runNextMove(run);
-            });
+    } else {
+        // An undo finds each clip where it is now; a clip no longer in the list is passed over.
+        for (qsizetype i = run->next; i < run->undoRecords.size() && jobs.size() < filesPerBatch; ++i) {
+            const MoveRecord &record = run->undoRecords.at(i);
+            const qsizetype index = indexOfClip(record.clipID, run->lastFound);
+            if (index < 0)
+                continue;
+            run->lastFound = index;
+            const QString file = m_clips.at(index).url;
+            // Only the sidecars this clip's move took along go back, looked for where the clip is
+            // now; files that were already in the destination stay there.
+            QStringList sidecars;
+            const QString currentFolder = FileName::parentFolder(file);
+            for (const QString &sidecar : record.sidecars)
+                sidecars.append(childPath(currentFolder, FileName::lastComponent(sidecar)));
+            MoveJob job;
+            job.id = record.clipID;
+            job.file = file;
+            job.toFolder = record.fromFolder;
+            job.recordIndex = i;
+            job.sidecarsGiven = true;
+            job.sidecars = sidecars;
+            jobs.append(job);
+        }
+    }
+    if (jobs.isEmpty()) {
+        finishMoveRun(*run);
         return;
     }
 
-    // An undo finds each clip where it is now; a clip no longer in the list is passed over.
-    while (run->next < run->undoRecords.size()) {
-        const MoveRecord record = run->undoRecords.at(run->next++);
-        const qsizetype index = indexOfClip(record.clipID);
-        if (index < 0)
-            continue;
-        const QString file = m_clips.at(index).url;
-        // Only the sidecars this clip's move took along go back, looked for where the clip is
-        // now; files that were already in the destination stay there.
-        QStringList sidecars;
-        const QString currentFolder = FileName::parentFolder(file);
-        for (const QString &sidecar : record.sidecars)
-            sidecars.append(childPath(currentFolder, FileName::lastComponent(sidecar)));
-        OffGuiThread::run(
-            this,
-            [file, folder = record.fromFolder, sidecars] { return moveFileWithSidecars(file, folder, sidecars); },
-            [this, run, record, file](const MoveOutcome &outcome) {
+    OffGuiThread::run(
+        this, [jobs, indexes = run->sidecarIndexes, stop = m_moveStop] { return moveBatch(jobs, *indexes, *stop); },
+        [this, run, jobs](const QList<MoveOutcome> &outcomes) {
+            const QString destinationKey = FileName::folderKey(run->destination);
+            bool moved = false;
+            for (qsizetype i = 0; i < outcomes.size(); ++i) {
+                const MoveJob &job = jobs.at(i);
+                const MoveOutcome &outcome = outcomes.at(i);
                 if (outcome.error) {
-                    run->failures.append(failureLine(file, *outcome.error));
-                } else {
-                    const qsizetype index = indexOfClip(record.clipID);
-                    if (index >= 0) {
-                        m_clips[index].url = outcome.newPath;
-                        m_clips[index].sourceFolder = record.fromFolder;
-                        notify();
-                    }
+                    run->failures.append(failureLine(job.file, *outcome.error));
+                    continue;
                 }
-                runNextMove(run);
-            });
-        return;
-    }
-    finishMoveRun(*run);
+                const qsizetype index = indexOfClip(job.id, run->lastFound);
+                if (index >= 0) {
+                    run->lastFound = index;
+                    m_clips[index].url = outcome.newPath;
+                    m_clips[index].sourceFolder = run->isUndo ? job.toFolder : destinationKey;
+                    moved = true;
+                }
+                // Kept also for a clip that left the list: an undo skips it then.
+                if (!run->isUndo)
+                    run->records.append({job.id, job.fromFolder, outcome.movedSidecars});
+            }
+            run->next = run->isUndo ? jobs.at(outcomes.size() - 1).recordIndex + 1 : run->next + outcomes.size();
+            if (moved)
+                notify();
+            runNextMove(run);
+        });
 }
 
 void ClipStore::finishMoveRun(const MoveRun &run)

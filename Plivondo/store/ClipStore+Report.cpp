@@ -7,15 +7,11 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cerrno>
 
 namespace {
-
-// Enough attempts to get past names that others take while we write, never an endless loop.
-constexpr int reportNameAttempts = 1000;
 
 QString today()
 {
@@ -27,18 +23,39 @@ QString reportBaseName(const QString &folder)
     return FileName::lastComponent(folder) + QLatin1Char('_') + today();
 }
 
-QString reportCandidate(const QString &folder, const QString &base, int version)
+QString reportCandidate(const QString &base, int version)
 {
-    const QString name = version < 2 ? base + QStringLiteral(".csv")
-                                     : base + QStringLiteral("_v") + QString::number(version) + QStringLiteral(".csv");
+    return version < 2 ? base + QStringLiteral(".csv")
+                       : base + QStringLiteral("_v") + QString::number(version) + QStringLiteral(".csv");
+}
+
+QString reportPath(const QString &folder, const QString &name)
+{
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// Anything at the path takes the name, a link that leads nowhere included.
-bool nameTaken(const QString &path)
+// The names in folder that a report of this base could clash with. Anything there takes its
+// name: a file, a folder, a link that leads nowhere. Most days the plain name is free, and one
+// look settles it; else one listing of the folder.
+QSet<QString> takenReportNames(const QString &folder, const QString &base)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    QSet<QString> taken;
+    const QFileInfo plain(reportPath(folder, reportCandidate(base, 1)));
+    if (!plain.exists() && !plain.isSymLink())
+        return taken;
+    for (const FileOps::Entry &entry : FileOps::entriesIn(folder, base))
+        taken.insert(entry.name);
+    return taken;
+}
+
+// The first report name that is not taken: base.csv, else the lowest free "_v" number from 2 up.
+QString firstFreeReport(const QString &folder, const QString &base, const QSet<QString> &taken)
+{
+    int version = 1;
+    QString name = reportCandidate(base, version);
+    while (taken.contains(name))
+        name = reportCandidate(base, ++version);
+    return reportPath(folder, name);
 }
 
 void appendField(QString &line, const QString &field)
@@ -52,22 +69,6 @@ void appendField(QString &line, const QString &field)
     QString doubled = field;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     line += QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
-// Replaces what the user chose to replace in the save panel, all at once or not at all.
-std::optional<QString> saveReplacing(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
 }
 
 } // namespace
@@ -114,11 +115,7 @@ RenameReportRow ClipStore::reportRowFor(const ClipFile &clip, const QString &ori
 QString ClipStore::makeReportURL(const QString &folder)
 {
     const QString base = reportBaseName(folder);
-    int version = 1;
-    QString candidate = reportCandidate(folder, base, version);
-    while (nameTaken(candidate) && version < reportNameAttempts)
-        candidate = reportCandidate(folder, base, ++version);
-    return candidate;
+    return firstFreeReport(folder, base, takenReportNames(folder, base));
 }
 
 void ClipStore::writeDueFolderReports()
@@ -168,16 +165,22 @@ void ClipStore::writeRenameReport(const QString &folder, const QList<RenameRepor
     assertGuiThread();
     const QString text = makeRenameReportCSV(rows);
     const QByteArray bytes = text.toUtf8();
-    QString path = makeReportURL(folder);
-    for (int attempt = 0;; ++attempt) {
+    const QString base = reportBaseName(folder);
+    QSet<QString> taken = takenReportNames(folder, base);
+    // Names taken behind the listing's back: a few are a race, endless ones a volume that lies.
+    int collisions = 0;
+    for (;;) {
+        const QString path = firstFreeReport(folder, base, taken);
         const std::optional<ErrorValue> error = FileOps::writeNewFile(path, bytes);
         if (!error) {
             Log::line(QStringLiteral("[CSV] Wrote report: ") + path);
             return;
         }
-        // Someone took the name after we looked: the next free "_v" name.
-        if (error->code == EEXIST && attempt < reportNameAttempts) {
-            path = makeReportURL(folder);
+        // Someone took the name after we looked, or the folder could not be listed: the next
+        // free "_v" name. Each turn rules out one more name.
+        if (error->code == EEXIST && ++collisions < 1000) {
+            taken.unite(takenReportNames(folder, base));
+            taken.insert(FileName::lastComponent(path));
             continue;
         }
         Log::line(QStringLiteral("[CSV] Write failed for ") + path + QStringLiteral(": ") + error->localizedDescription);
@@ -196,9 +199,11 @@ void ClipStore::promptAlternateReportLocation(const QString &folder, const QStri
     const QString path = m_dialogs->chooseReportSavePath(reportBaseName(folder) + QStringLiteral(".csv"));
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> error = saveReplacing(path, csv.toUtf8())) {
-        Log::line(QStringLiteral("[CSV] Alternate location write also failed: ") + *error);
-        m_dialogs->showAlert(QStringLiteral("Save failed"), QStringLiteral("Could not save the report: ") + *error);
+    // The save panel asked before replacing a file there; the old one stays until the new bytes are safe.
+    if (const std::optional<ErrorValue> error = FileOps::replaceFile(path, csv.toUtf8())) {
+        Log::line(QStringLiteral("[CSV] Alternate location write also failed: ") + error->localizedDescription);
+        m_dialogs->showAlert(QStringLiteral("Save failed"),
+                             QStringLiteral("Could not save the report: ") + error->localizedDescription);
         return;
     }
     Log::line(QStringLiteral("[CSV] Wrote report to alternate location: ") + path);
@@ -208,8 +213,9 @@ void ClipStore::dropPendingCounts(const QList<ClipFile> &dropped)
 {
     for (const ClipFile &clip : dropped)
         countOutPending(clip.sourceFolder, clip.id);
-    // A running rename looks for due reports when it ends; a report now would split its rows.
-    if (!dropped.isEmpty() && !m_isRenaming)
+    // A running rename or tag removal looks for due reports when it ends; a report now would
+    // split its rows.
+    if (!dropped.isEmpty() && !m_isRenaming && m_tagRemovals.isEmpty())
         QTimer::singleShot(0, this, [this] { writeDueFolderReports(); });
 }
 

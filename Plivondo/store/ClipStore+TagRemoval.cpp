@@ -61,7 +61,14 @@ struct Renamed
     QString newName;
 };
 
+ClipStore::TagRemovalStepHook tagRemovalStepHook;
+
 } // namespace
+
+void ClipStore::setTagRemovalStepHookForTesting(TagRemovalStepHook hook)
+{
+    tagRemovalStepHook = std::move(hook);
+}
 
 // One call of removePrefix or removeSuffix: its files go one after another, and each renamed
 // file is in the store before the next one is touched.
@@ -77,6 +84,7 @@ struct ClipStore::TagRemovalRun
 
     TagSide side;
     QList<ClipFile> targets;
+    TagRemovalStepHook hook = tagRemovalStepHook;
     qsizetype next = 0;
     bool stopped = false;
     // The file on the pool now, and what became of it once it is back.
@@ -112,7 +120,9 @@ void ClipStore::runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run)
     run->current = target;
     run->inFlight = OffGuiThread::run(
         this,
-        [target, side]() -> std::optional<Renamed> {
+        [target, side, hook = run->hook]() -> std::optional<Renamed> {
+            if (hook)
+                hook(target.url);
             const bool prefix = side == TagSide::prefix;
             const std::optional<QString> newName =
                 strippedName(FileName::lastComponent(target.url), prefix, !prefix);
@@ -137,11 +147,14 @@ void ClipStore::takeTagRemoval(TagRemovalRun &run)
 {
     const ClipFile &target = run.current;
     const std::optional<Renamed> renamed = std::exchange(run.renamed, std::nullopt);
-    if (renamed && replaceRenamedClip(target, renamed->newPath, renamed->newName)) {
-        m_folderRenameRows[target.sourceFolder].append(
-            reportRowFor(target, FileName::lastComponent(target.url), renamed->newName));
+    if (!renamed)
+        return;
+    // No file gets a new name without its row, also when its clip has left the list meanwhile.
+    m_folderRenameRows[target.sourceFolder].append(
+        reportRowFor(target, FileName::lastComponent(target.url), renamed->newName));
+    // A clip that left the list was counted out of its folder then (removeClips, clearAll).
+    if (replaceRenamedClip(target, renamed->newPath, renamed->newName))
         countOutPending(target.sourceFolder, target.id);
-    }
 }
 
 void ClipStore::stopTagRemovals()

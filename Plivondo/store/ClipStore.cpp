@@ -19,6 +19,7 @@ ClipStore::~ClipStore()
     // Workers still running hold their own handles; tell them to stop before the next file.
     if (m_processingTask)
         m_processingTask->cancel();
+    m_moveStop->cancel();
     detachImports();
     stopRenameWorker();
 }

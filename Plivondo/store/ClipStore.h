@@ -138,6 +138,10 @@ public:
     void removePrefix(const QSet<QUuid> &ids);
     void removeSuffix(const QSet<QUuid> &ids);
     void restoreOriginalName(const ClipFile &clip);
+    // Tests slow a prefix or suffix removal down at an exact file: called on the worker right
+    // before the file at path is renamed. Taken when a removal starts; empty removes it.
+    using TagRemovalStepHook = std::function<void(const QString &path)>;
+    static void setTagRemovalStepHookForTesting(TagRemovalStepHook hook);
 
     // --- moves ---
     void moveClips(const QSet<QUuid> &ids, const QString &folder);
@@ -247,7 +251,11 @@ private:
     struct MoveRun;
     void runNextMove(const std::shared_ptr<MoveRun> &run);
     void finishMoveRun(const MoveRun &run);
-    qsizetype indexOfClip(const QUuid &id) const;
+    // The clip's index in clips(), looked for from near on (where the last one was found); -1
+    // when it has left the list.
+    qsizetype indexOfClip(const QUuid &id, qsizetype near = 0) const;
+    // The workers of running moves stop after their current file once the store goes.
+    std::shared_ptr<TaskHandle> m_moveStop = TaskHandle::make();
 
     // --- tag removal state ---
     struct TagRemovalRun;

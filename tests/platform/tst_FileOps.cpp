@@ -1,16 +1,21 @@
 #include "FileOps.h"
 
 #include "support/TempTree.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +53,38 @@ QStringList entriesOf(const QString &folder)
 bool onDifferentFilesystems(const QString &a, const QString &b)
 {
     return statOf(a).st_dev != statOf(b).st_dev;
+}
+
+// Removes the copy step hook when the test ends, passed or not.
+struct CopyStepHookGuard
+{
+    explicit CopyStepHookGuard(FileOps::CopyStepHook hook) { FileOps::setCopyStepHookForTesting(std::move(hook)); }
+    ~CopyStepHookGuard() { FileOps::setCopyStepHookForTesting({}); }
+};
+
+// Folder permissions bind root only through its file system user: for as long as this lives, this
+// thread touches files as an ordinary user would (nobody's, when the test runs as root).
+class ActingAsUser
+{
+public:
+    ActingAsUser()
+    {
+        if (::geteuid() == 0)
+            m_previous = ::setfsuid(65534);
+    }
+    ~ActingAsUser()
+    {
+        if (m_previous >= 0)
+            ::setfsuid(uid_t(m_previous));
+    }
+
+private:
+    int m_previous = -1;
+};
+
+void setMode(const QString &path, mode_t mode)
+{
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
 }
 
 } // namespace
@@ -184,6 +221,44 @@ private slots:
         QCOMPARE(entriesOf(sourceFolder), sourceMissing ? QStringList() : QStringList{QStringLiteral("A.MOV")});
     }
 
+    // A refused move names the folder that refused it, not the other one.
+    void refusalNamesTheFolderThatRefused_data()
+    {
+        QTest::addColumn<bool>("sourceReadOnly");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("read-only source folder") << true << "card";
+        QTest::newRow("read-only destination folder") << false << "dest";
+    }
+    void refusalNamesTheFolderThatRefused()
+    {
+        QFETCH(bool, sourceReadOnly);
+        QFETCH(QString, named);
+        TempTree tree;
+        const QString card = tree.mkdir(QStringLiteral("card"));
+        const QString dest = tree.mkdir(QStringLiteral("dest"));
+        const QString source = tree.write(QStringLiteral("card/A001.MOV"), "clip");
+        setMode(tree.root(), 0755);
+        setMode(card, sourceReadOnly ? 0555 : 0777);
+        setMode(dest, sourceReadOnly ? 0777 : 0555);
+
+        std::optional<ErrorValue> error;
+        {
+            ActingAsUser user;
+            error = FileOps::moveNoReplace(source, dest + QStringLiteral("/A001.MOV"));
+        }
+        setMode(card, 0755);
+        setMode(dest, 0755);
+
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, EACCES);
+        QCOMPARE(error->localizedDescription,
+                 QStringLiteral("\u201CA001.MOV\u201D couldn\u2019t be moved because you don\u2019t have permission "
+                                "to access \u201C%1\u201D.")
+                     .arg(named));
+        QCOMPARE(TempTree::read(source), QByteArray("clip"));
+        QCOMPARE(entriesOf(dest), QStringList());
+    }
+
     // While a long copy runs, the source is renamed and a new file takes its old name (another
     // rename in the card's folder). The move must not delete that new file when it ends.
     void crossFilesystemMoveLeavesAFileThatTookTheSourceName()
@@ -230,6 +305,108 @@ private slots:
         QCOMPARE(entriesOf(targetFolder), QStringList());
     }
 
+    // Another program is still writing the clip while it is moved by copying: the source must
+    // stay with every byte written to it, and no copy may stay behind.
+    void fileStillBeingWrittenStaysWhole_data()
+    {
+        QTest::addColumn<bool>("secondFilesystem");  // else the copy runs within one filesystem
+        QTest::addColumn<QString>("change");
+        for (const bool second : {false, true}) {
+            const char *where = second ? "tmpfs" : "one filesystem";
+            QTest::addRow("%s: appended while copying", where) << second << "append while copying";
+            QTest::addRow("%s: appended after the copy", where) << second << "append after copy";
+            QTest::addRow("%s: rewritten in place after the copy", where) << second << "rewrite after copy";
+            QTest::addRow("%s: a writer at work throughout", where) << second << "writer";
+        }
+    }
+    void fileStillBeingWrittenStaysWhole()
+    {
+        QFETCH(bool, secondFilesystem);
+        QFETCH(QString, change);
+        TempTree tree;
+        std::unique_ptr<TmpfsMount> disk;
+        QString sourceFolder = tree.mkdir(QStringLiteral("card"));
+        if (secondFilesystem) {
+            disk = std::make_unique<TmpfsMount>(32 << 20);
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->whyNot()));
+            sourceFolder = disk->path();
+        }
+        QByteArray expected = sampleBytes(2 << 20);
+        const QString source = sourceFolder + QStringLiteral("/A001.MOV");
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(expected), qint64(expected.size()));
+        }
+        setOldMtime(source);
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+
+        // The recorder's own descriptor, as another program holds it.
+        QFile recorder(source);
+        QVERIFY(recorder.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        std::atomic<int> chunksWritten{0};
+        std::atomic<bool> recording{change == QLatin1String("writer")};
+        std::thread writer;
+        if (recording) {
+            // A few kilobytes every millisecond, as a recorder writes, for some seconds at most.
+            writer = std::thread([&] {
+                while (recording && chunksWritten < 5000) {
+                    const QByteArray chunk(4096, char('a' + chunksWritten % 26));
+                    recorder.seek(recorder.size());
+                    if (recorder.write(chunk) != chunk.size())
+                        return;
+                    ++chunksWritten;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        int chunksAtCopy = 0;
+        CopyStepHookGuard guard([&](FileOps::CopyStep step, const QString &) {
+            if (change == QLatin1String("append while copying") && step == FileOps::CopyStep::copying) {
+                recorder.seek(recorder.size());
+                recorder.write("tail");
+            } else if (change == QLatin1String("append after copy") && step == FileOps::CopyStep::copied) {
+                recorder.seek(recorder.size());
+                recorder.write("tail");
+            } else if (change == QLatin1String("rewrite after copy") && step == FileOps::CopyStep::copied) {
+                recorder.seek(0);
+                recorder.write("HEAD");
+            } else if (change == QLatin1String("writer")) {
+                // Both steps see the writer move on: it wrote during the copy and after it.
+                const int seen = chunksWritten;
+                QVERIFY(QTest::qWaitFor([&] { return chunksWritten > seen; }, 10000));
+                chunksAtCopy = seen;
+            }
+        });
+
+        const QString target = targetFolder + QStringLiteral("/A001.MOV");
+        const std::optional<ErrorValue> error = secondFilesystem ? FileOps::moveNoReplace(source, target)
+                                                                 : FileOps::moveByCopy(source, target);
+        recording = false;
+        if (writer.joinable())
+            writer.join();
+        recorder.close();
+        if (change == QLatin1String("append while copying") || change == QLatin1String("append after copy")) {
+            expected += "tail";
+        } else if (change == QLatin1String("rewrite after copy")) {
+            expected.replace(0, 4, "HEAD");
+        } else {
+            QVERIFY(chunksWritten > chunksAtCopy);
+            for (int i = 0; i < chunksWritten; ++i)
+                expected += QByteArray(4096, char('a' + i % 26));
+        }
+
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, EBUSY);
+        QCOMPARE(error->localizedDescription,
+                 QStringLiteral("\u201CA001.MOV\u201D couldn\u2019t be moved to \u201Cdest\u201D because it changed "
+                                "while it was copied; another program may still be writing it."));
+        QCOMPARE(TempTree::read(source), expected);
+        QCOMPARE(entriesOf(sourceFolder), QStringList{QStringLiteral("A001.MOV")});
+        QCOMPARE(entriesOf(targetFolder), QStringList());
+    }
+
     void writeNewFileCreatesExactBytes()
     {
         TempTree tree;
@@ -253,6 +430,43 @@ private slots:
         QCOMPARE(error->code, EEXIST);
         QCOMPARE(TempTree::read(path), QByteArray("earlier report"));
         QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("report.csv")});
+    }
+
+    // What the save panel chose: the new bytes under that name, the file that was there
+    // replaced with its permissions, a link written through and kept.
+    void replaceFileTakesThePlaceOfWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("before");  // "", "file" or "link"
+        QTest::newRow("nothing there") << "";
+        QTest::newRow("a file there") << "file";
+        QTest::newRow("a link to a file there") << "link";
+    }
+    void replaceFileTakesThePlaceOfWhatWasThere()
+    {
+        QFETCH(QString, before);
+        TempTree tree;
+        const QString chosen = tree.path(QStringLiteral("report.csv"));
+        const QString linked = tree.path(QStringLiteral("real.csv"));
+        if (before == QLatin1String("file")) {
+            tree.write(QStringLiteral("report.csv"), "old report");
+            QVERIFY(::chmod(QFile::encodeName(chosen).constData(), 0640) == 0);
+        } else if (before == QLatin1String("link")) {
+            tree.write(QStringLiteral("real.csv"), "old report");
+            QVERIFY(QFile::link(linked, chosen));
+        }
+
+        QCOMPARE(FileOps::replaceFile(chosen, "new report"), std::nullopt);
+
+        QCOMPARE(TempTree::read(chosen), QByteArray("new report"));
+        if (before == QLatin1String("link")) {
+            QVERIFY(QFileInfo(chosen).isSymLink());
+            QCOMPARE(TempTree::read(linked), QByteArray("new report"));
+        }
+        if (before == QLatin1String("file"))
+            QCOMPARE(int(statOf(chosen).st_mode & 0777), 0640);
+        QCOMPARE(entriesOf(tree.root()), before == QLatin1String("link")
+                                             ? (QStringList{QStringLiteral("real.csv"), QStringLiteral("report.csv")})
+                                             : QStringList{QStringLiteral("report.csv")});
     }
 
     void writeNewFileIntoAFolderThatIsAFile()

@@ -1,9 +1,11 @@
 #include "ClipStore.h"
 
 #include "FileName.h"
+#include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -13,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +59,31 @@ QStringList names(const QList<ClipFile> &clips)
 QString relative(const TempTree &tree, const QString &path)
 {
     return path.mid(tree.root().size() + 1);
+}
+
+// Creates folder/name with the bytes as they are, whatever text they decode to.
+bool writeRaw(const QByteArray &folder, const QByteArray &name, const QByteArray &bytes)
+{
+    const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// The names in a folder as bytes, sorted.
+QList<QByteArray> rawNames(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                names.append(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -118,6 +147,57 @@ private slots:
                             "drop/x.mov/f.Jpg @ drop",
                             "other/h.mov @ other",  // dropped alone: shown under its parent
                         }));
+    }
+
+    // Names that are not UTF-8 cannot be spelled in our text: such files are left out with a
+    // line per folder, and a file whose name reads the same as one of them is itself, once.
+    void namesThatAreNotUtf8AreSkipped()
+    {
+        TempTree tree;
+        LogCapture log;
+        const QByteArray root = QFile::encodeName(tree.root());
+        const QByteArray sub = QFile::encodeName(tree.mkdir("sub"));
+        const QByteArray odd = root + "/odd\xfe";
+        QVERIFY(::mkdir(odd.constData(), 0755) == 0);
+        const QByteArray replacement = "A\xef\xbf\xbd.mov";  // "A\uFFFD.mov", valid UTF-8
+        QVERIFY(writeRaw(root, "A\xff.mov", "latin-1 name"));
+        QVERIFY(writeRaw(root, replacement, "the real A\uFFFD"));
+        QVERIFY(writeRaw(root, "B\xc3\x28.wav", "broken sequence"));
+        QVERIFY(writeRaw(root, "C\xed\xa0\x80.mov", "an encoded surrogate"));
+        QVERIFY(writeRaw(root, "notes\xff.txt", "not media"));
+        QVERIFY(writeRaw(root, "C.mov", "plain"));
+        QVERIFY(writeRaw(odd, "D.mov", "inside a folder with an odd name"));
+        QVERIFY(writeRaw(sub, "E\xe9.jpg", "latin-1 in a subfolder"));
+        const QList<QByteArray> before = rawNames(root);
+
+        ClipStore store;
+        QSignalSpy finished(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.root()}, false);
+        QVERIFY(finished.wait(20000));
+
+        QCOMPARE(names(store.clips()), (QStringList{QStringLiteral("A\uFFFD.mov"), QStringLiteral("C.mov")}));
+        QCOMPARE(TempTree::read(store.clips().at(0).url), QByteArray("the real A\uFFFD"));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("Skipped ")),
+                 (QStringList{QStringLiteral("Skipped 4 files with names that are not valid UTF-8 in ") + tree.root(),
+                              QStringLiteral("Skipped 1 file with a name that is not valid UTF-8 in ") + tree.path("sub")}));
+
+        // Every clip listed can be renamed; the skipped files keep their names.
+        QHash<QUuid, QString> prefixes;
+        for (const ClipFile &clip : store.clips())
+            prefixes.insert(clip.id, QStringLiteral("X"));
+        store.setPrefixes(prefixes);
+        store.renameFilesOnDisk();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isRenaming(), 20000);
+        QVERIFY(store.clips().isEmpty());
+        QList<QByteArray> after = before;
+        after.removeOne(replacement);
+        after.removeOne("C.mov");
+        after << "X_" + replacement << "X_C.mov";
+        std::sort(after.begin(), after.end());
+        QList<QByteArray> now = rawNames(root);
+        now.removeIf([](const QByteArray &name) { return name.endsWith(".csv"); });
+        QCOMPARE(now, after);
+        QCOMPARE(rawNames(sub), QList<QByteArray>{"E\xe9.jpg"});
     }
 
     void importBuildsClipsInItemOrder()

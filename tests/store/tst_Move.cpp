@@ -2,16 +2,24 @@
 #include "FileName.h"
 
 #include "support/PlaceholderInspection.h"
+#include "support/ClipStoreTestAccess.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +136,50 @@ private slots:
         QCOMPARE(recorded, expectedRecorded);
     }
 
+    // A card's worth of clips out of one folder: the folder is searched for sidecars once, not
+    // once per clip, so the run grows with the number of files, not with its square.
+    void manyClipsOfOneFolderMoveAndComeBack()
+    {
+        constexpr int count = 3000;
+        TempTree tree;
+        const QString day1 = tree.mkdir("Day1");
+        const QString day2 = tree.mkdir("Day2");
+        QSet<QUuid> ids;
+        for (int i = 0; i < count; ++i) {
+            const QString base = day1 + QStringLiteral("/C%1").arg(i, 4, 10, QLatin1Char('0'));
+            QFile(base + ".xml").open(QIODevice::WriteOnly);
+            QFile clip(base + ".mov");
+            QVERIFY(clip.open(QIODevice::WriteOnly));
+            clip.close();
+            ids.insert(ClipStoreTestAccess::add(*m_store, base + ".mov").id);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        m_store->moveClips(ids, day2);
+        QVERIFY(waitUntilIdle());
+        const qint64 moveMs = timer.elapsed();
+
+        QCOMPARE(entriesOf(day2).size(), 2 * count);
+        QVERIFY(entriesOf(day1).isEmpty());
+        QCOMPARE(m_store->moveUndoStack().size(), 1);
+        QCOMPARE(m_store->moveUndoStack().at(0).records.size(), count);
+        for (const ClipFile &clip : m_store->clips()) {
+            QCOMPARE(FileName::parentFolder(clip.url), day2);
+            QCOMPARE(clip.sourceFolder, day2);
+        }
+        // Searching the whole folder for each clip took minutes at this size; once is a blink.
+        QVERIFY2(moveMs < 10000, qPrintable(QStringLiteral("%1 ms").arg(moveMs)));
+
+        m_store->undoLastMove();
+        QVERIFY(waitUntilIdle());
+        QCOMPARE(entriesOf(day1).size(), 2 * count);
+        QVERIFY(entriesOf(day2).isEmpty());
+        QCOMPARE(m_store->clips().first().url, day1 + "/C0000.mov");
+        QCOMPARE(m_store->clips().last().url, day1 + QStringLiteral("/C%1.mov").arg(count - 1));
+        QVERIFY(m_dialogs->alerts.isEmpty());
+    }
+
     void droppingOnItsOwnFolderDoesNothing()
     {
         TempTree tree;
@@ -235,6 +287,101 @@ private slots:
         QCOMPARE(bytesOf(a002), QByteArray("a002"));
         QCOMPARE(clipNamed("A002.mov")->url, a002);
         // The batch is gone even though one of its files stayed.
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+    }
+
+    // A clip that is a link keeps leading to its file wherever it goes, or stays where it is.
+    void linkedClipsMoveOnlyWhereTheyStillLead_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("leadsFromThere");  // empty: the move is made
+        QTest::newRow("relative, to a folder where it still leads to its file") << false << "Day2" << "";
+        QTest::newRow("relative, to a folder where it would lead nowhere") << false << "Deep/Far/Day3" << "nowhere";
+        QTest::newRow("relative, to a folder where it would lead to another file")
+            << false << "Deep/Day3" << "to another file";
+        QTest::newRow("absolute") << true << "Deep/Far/Day3" << "";
+    }
+    void linkedClipsMoveOnlyWhereTheyStillLead()
+    {
+        QFETCH(bool, absolute);
+        QFETCH(QString, destination);
+        QFETCH(QString, leadsFromThere);
+        TempTree tree;
+        const QString real = tree.write("media/A001.mov", "the real clip");
+        tree.write("Deep/media/A001.mov", "another clip");
+        const QString linkText = absolute ? real : QStringLiteral("../media/A001.mov");
+        const QString link = tree.mkdir("Day1") + "/A001.mov";
+        QVERIFY(QFile::link(linkText, link));
+        const QString to = tree.mkdir(destination);
+        QVERIFY(import({link}));
+
+        m_store->moveClips(idsOf({"A001.mov"}), to);
+        QVERIFY(waitUntilIdle());
+
+        const QString where = leadsFromThere.isEmpty() ? to + "/A001.mov" : link;
+        QCOMPARE(QFileInfo(where).symLinkTarget(), real);
+        QCOMPARE(bytesOf(where), QByteArray("the real clip"));
+        QCOMPARE(m_store->clips().at(0).url, where);
+        if (leadsFromThere.isEmpty()) {
+            QVERIFY(m_dialogs->alerts.isEmpty());
+            QVERIFY(entriesOf(tree.path("Day1")).isEmpty());
+            return;
+        }
+        QCOMPARE(m_dialogs->alerts.size(), 1);
+        QCOMPARE(m_dialogs->alerts.at(0).message, QStringLiteral("Some files couldn't be moved"));
+        QCOMPARE(m_dialogs->alerts.at(0).informativeText,
+                 QStringLiteral("A001.mov: \u201CA001.mov\u201D couldn\u2019t be moved to \u201C%1\u201D because it is a "
+                                "link to \u201C../media/A001.mov\u201D, which would lead %2 from there.")
+                     .arg(FileName::lastComponent(to), leadsFromThere));
+        QVERIFY(entriesOf(to).isEmpty());
+        QVERIFY(m_store->moveUndoStack().isEmpty());
+    }
+
+    // A source folder that cannot lose the file is what the alert names, not the destination.
+    void readOnlySourceFolderIsNamedAsTheCause()
+    {
+        TempTree tree;
+        std::unique_ptr<TmpfsMount> volume;
+        QString day1 = tree.mkdir("Day1");
+        QString reason;
+        if (::geteuid() == 0) {
+            // Folder permissions do not bind root; a read-only volume does.
+            volume = std::make_unique<TmpfsMount>(1 << 20);
+            if (!volume->isMounted())
+                QSKIP(qPrintable(volume->whyNot()));
+            day1 = volume->path();
+            reason = QStringLiteral("\u201C%1\u201D is on a read-only volume.").arg(FileName::lastComponent(day1));
+        } else {
+            reason = QStringLiteral("you don\u2019t have permission to access \u201CDay1\u201D.");
+        }
+        const QString clipPath = day1 + "/A001.mov";
+        QFile clip(clipPath);
+        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("clip") == 4);
+        clip.close();
+        QFile sidecar(day1 + "/A001.xml");
+        QVERIFY(sidecar.open(QIODevice::WriteOnly) && sidecar.write("xml") == 3);
+        sidecar.close();
+        if (volume)
+            QVERIFY(volume->remountReadOnly());
+        else
+            QVERIFY(::chmod(QFile::encodeName(day1).constData(), 0555) == 0);
+        const QString day2 = tree.mkdir("Day2");
+        QVERIFY(import({clipPath}));
+
+        m_store->moveClips(idsOf({"A001.mov"}), day2);
+        QVERIFY(waitUntilIdle());
+        if (!volume)
+            ::chmod(QFile::encodeName(day1).constData(), 0755);
+
+        QCOMPARE(m_dialogs->alerts.size(), 1);
+        QCOMPARE(m_dialogs->alerts.at(0).message, QStringLiteral("Some files couldn't be moved"));
+        QCOMPARE(m_dialogs->alerts.at(0).informativeText,
+                 QStringLiteral("A001.mov: \u201CA001.mov\u201D couldn\u2019t be moved because ") + reason);
+        QCOMPARE(entriesOf(day1), (QStringList{"A001.mov", "A001.xml"}));
+        QCOMPARE(bytesOf(clipPath), QByteArray("clip"));
+        QVERIFY(entriesOf(day2).isEmpty());
+        QCOMPARE(m_store->clips().at(0).url, clipPath);
         QVERIFY(m_store->moveUndoStack().isEmpty());
     }
 

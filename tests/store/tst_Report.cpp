@@ -1,11 +1,13 @@
 #include "ClipStore.h"
 #include "FileName.h"
+#include "FileOps.h"
 
 #include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
+#include "support/TmpfsMount.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,8 +16,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -63,6 +68,32 @@ public:
             std::exchange(whilePromptOpen, nullptr)();
         return ScriptedStoreDialogs::askReportLocation(folderPath);
     }
+};
+
+// Lowers this process's file size limit for its lifetime, so that writes of regular files fail
+// past a few bytes as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    struct rlimit m_saved {};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
 };
 
 } // namespace
@@ -174,6 +205,13 @@ private slots:
         QTest::newRow("v2 taken too") << QStringList{base + ".csv", base + "_v2.csv"} << QStringList() << base + "_v3.csv";
         QTest::newRow("only v2 taken") << QStringList{base + "_v2.csv"} << QStringList() << base + ".csv";
         QTest::newRow("a link to nowhere") << QStringList() << QStringList{base + ".csv"} << base + "_v2.csv";
+        QTest::newRow("a gap below the highest")
+            << QStringList{base + ".csv", base + "_v2.csv", base + "_v4.csv"} << QStringList() << base + "_v3.csv";
+        QTest::newRow("a folder of that name") << QStringList{base + ".csv/"} << QStringList() << base + "_v2.csv";
+        QStringList many{base + ".csv"};
+        for (int v = 2; v <= 1200; ++v)
+            many.append(base + QStringLiteral("_v%1.csv").arg(v));
+        QTest::newRow("past a thousand versions") << many << QStringList() << base + "_v1201.csv";
     }
     void reportNameSteps()
     {
@@ -181,8 +219,12 @@ private slots:
         QFETCH(QStringList, links);
         QFETCH(QString, expected);
         const QString folder = tree->mkdir(QStringLiteral("Day2"));
-        for (const QString &name : existing)
-            tree->write(QStringLiteral("Day2/") + name, "earlier report " + name.toUtf8());
+        for (const QString &name : existing) {
+            if (name.endsWith(QLatin1Char('/')))
+                tree->mkdir(QStringLiteral("Day2/") + name);
+            else
+                tree->write(QStringLiteral("Day2/") + name, "earlier report " + name.toUtf8());
+        }
         for (const QString &name : links)
             QVERIFY(QFile::link(tree->path(QStringLiteral("nowhere/none.csv")), folder + QLatin1Char('/') + name));
 
@@ -191,8 +233,10 @@ private slots:
         store->writeRenameReport(folder, rows);
 
         QCOMPARE(TempTree::read(folder + QLatin1Char('/') + expected), ClipStore::makeRenameReportCSV(rows).toUtf8());
-        for (const QString &name : existing)
-            QCOMPARE(TempTree::read(folder + QLatin1Char('/') + name), "earlier report " + name.toUtf8());
+        for (const QString &name : existing) {
+            if (!name.endsWith(QLatin1Char('/')))
+                QCOMPARE(TempTree::read(folder + QLatin1Char('/') + name), "earlier report " + name.toUtf8());
+        }
         for (const QString &name : links)
             QVERIFY(QFileInfo(folder + QLatin1Char('/') + name).isSymLink());
         QVERIFY(!QFile::exists(tree->path(QStringLiteral("nowhere"))));
@@ -300,6 +344,81 @@ private slots:
         QVERIFY(store->folderRenameRows().value(folder).isEmpty());
         QVERIFY(!store->folderPendingCounts().contains(folder));
         QCOMPARE(TempTree::read(folder), QByteArray("not a folder any more"));
+    }
+
+    // A save at the chosen place that runs out of room is a failure: it says so, and a file that
+    // was there keeps its bytes.
+    void failedAlternateSaveKeepsWhatWasThere_data()
+    {
+        QTest::addColumn<bool>("fullDisk");  // else a file size limit stops the writes
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("full disk, new file") << true << false;
+        QTest::newRow("full disk, replacing a file") << true << true;
+        QTest::newRow("write limit, new file") << false << false;
+        QTest::newRow("write limit, replacing a file") << false << true;
+    }
+    void failedAlternateSaveKeepsWhatWasThere()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(bool, replacing);
+        std::unique_ptr<TmpfsMount> disk;
+        QString elsewhere = tree->mkdir(QStringLiteral("Elsewhere"));
+        if (fullDisk) {
+            disk = std::make_unique<TmpfsMount>(64 * 1024);
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->whyNot()));
+            elsewhere = disk->path();
+        }
+        const QString chosen = elsewhere + QStringLiteral("/report.csv");
+        QStringList before;
+        if (replacing) {
+            QVERIFY(!FileOps::writeNewFile(chosen, "the report that was there"));
+            before.append(QStringLiteral("report.csv"));
+        }
+        if (fullDisk) {
+            QFile filler(elsewhere + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+            before.append(QStringLiteral("filler"));
+            before.sort();
+        }
+        LogCapture log;
+        const QString folder = tree->write(QStringLiteral("Day2"), "not a folder any more");
+        // A small report: a writer that buffers it meets the full disk only at its last flush.
+        const QList<RenameReportRow> rows{row(QStringLiteral("A.MOV"), QStringLiteral("X_A.MOV")),
+                                          row(QStringLiteral("B.MOV"), QStringLiteral("X_B.MOV"))};
+        ClipStoreTestAccess::setPendingCount(*store, folder, 0);
+        ClipStoreTestAccess::addRows(*store, folder, rows);
+        dialogs->reportAnswers = {StoreDialogs::ReportAnswer::chooseLocation};
+        dialogs->savePaths = {chosen};
+
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit.emplace(100);
+                QVERIFY(limit->isActive());
+            }
+            store->writeDueFolderReports();
+        }
+
+        const QStringList lines = log.linesStartingWith(QStringLiteral("[CSV] "));
+        QCOMPARE(lines.size(), 2);
+        const QString failed = QStringLiteral("[CSV] Alternate location write also failed: ");
+        QVERIFY2(lines[1].startsWith(failed), qPrintable(lines[1]));
+        const QString reason = lines[1].mid(failed.size());
+        QCOMPARE(reason, fullDisk ? QStringLiteral("The file \u201Creport.csv\u201D couldn\u2019t be saved because there "
+                                                   "isn\u2019t enough space.")
+                                  : reason);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(dialogs->alerts.size(), 1);
+        QCOMPARE(dialogs->alerts[0].message, QStringLiteral("Save failed"));
+        QCOMPARE(dialogs->alerts[0].informativeText, QStringLiteral("Could not save the report: ") + reason);
+        QCOMPARE(entriesOf(elsewhere), before);
+        if (replacing)
+            QCOMPARE(TempTree::read(chosen), QByteArray("the report that was there"));
+        QVERIFY(store->folderRenameRows().value(folder).isEmpty());
     }
 
     // Rows that arrive while a prompt is open are neither lost nor prompted for twice at once.

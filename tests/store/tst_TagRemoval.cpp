@@ -10,9 +10,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -81,6 +85,7 @@ private slots:
 
     void cleanup()
     {
+        ClipStore::setTagRemovalStepHookForTesting({});
         delete m_store;
         delete m_dialogs;
     }
@@ -330,6 +335,68 @@ private slots:
         rows.sort();
         QVERIFY(!stripped.isEmpty());
         QCOMPARE(rows, stripped);
+    }
+
+    // A clip that leaves the list while its removal is under way still has its file renamed;
+    // the folder's one report holds a row for every file that was renamed.
+    void clipLeavingTheListDuringARemovalKeepsItsRow_data()
+    {
+        QTest::addColumn<bool>("clearAll");  // else "Remove selected" of the clip in hand
+        QTest::addColumn<bool>("suffix");
+        QTest::newRow("remove selected, prefix") << false << false;
+        QTest::newRow("remove selected, suffix") << false << true;
+        QTest::newRow("clear all, prefix") << true << false;
+        QTest::newRow("clear all, suffix") << true << true;
+    }
+    void clipLeavingTheListDuringARemovalKeepsItsRow()
+    {
+        QFETCH(bool, clearAll);
+        QFETCH(bool, suffix);
+        TempTree tree;
+        const QString folder = tree.mkdir("Day1");
+        QList<ClipFile> clips;
+        QSet<QUuid> ids;
+        for (const QString name : {"P_A1_S.mov", "P_A2_S.mov", "P_A3_S.mov"}) {
+            clips.append(ClipStoreTestAccess::add(*m_store, tree.write("Day1/" + name, name.toUtf8())));
+            ids.insert(clips.last().id);
+        }
+        // The removal waits at the second file until the clip has left the list.
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        auto released = std::make_shared<QSemaphore>();
+        ClipStore::setTagRemovalStepHookForTesting([reached, released, second = clips.at(1).url](const QString &path) {
+            if (path == second) {
+                *reached = true;
+                released->tryAcquire(1, 10000);
+            }
+        });
+
+        if (suffix)
+            m_store->removeSuffix(ids);
+        else
+            m_store->removePrefix(ids);
+        QTRY_VERIFY(*reached);
+        if (clearAll)
+            m_store->clearAll();
+        else
+            m_store->removeClips({clips.at(1).id});
+        QTest::qWait(20);  // lets a report that is due now be written
+        released->release();
+
+        QTRY_COMPARE(entriesOf(folder).filter(".csv").size(), 1);
+        const QStringList renamed = suffix ? QStringList{"P_A1.mov", "P_A2.mov", "P_A3.mov"}
+                                           : QStringList{"A1_S.mov", "A2_S.mov", "A3_S.mov"};
+        QCOMPARE(filesBesidesReports(folder), renamed);
+        QTest::qWait(50);
+        const QStringList reports = entriesOf(folder).filter(".csv");
+        QCOMPARE(reports.size(), 1);
+        QList<QByteArray> lines = TempTree::read(folder + "/" + reports.at(0)).split('\n');
+        QCOMPARE(lines.size(), 5);  // header, three rows, the empty text after the last "\n"
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(lines.at(i + 1).startsWith(renamed.at(i).toUtf8() + "," + FileName::lastComponent(clips.at(i).url).toUtf8() + ","),
+                     lines.at(i + 1).constData());
+        QVERIFY(!m_store->folderPendingCounts().contains(folder));
+        QVERIFY(m_store->folderRenameRows().value(folder).isEmpty());
+        QCOMPARE(m_store->clips().size(), clearAll ? 0 : 2);
     }
 
     void clipRemovedMeanwhileKeepsItsNewNameOnly()
