@@ -1,5 +1,6 @@
 #include "ContentView.h"
 
+#include "ClipGridView.h"
 #include "ClipStore.h"
 #include "DropPanel.h"
 #include "EmptyDropHintView.h"
@@ -194,7 +195,7 @@ void ContentView::buildClipArea()
 
     m_browser = new QStackedWidget(m_dropPanel);
     m_browser->setObjectName(QStringLiteral("browser"));
-    m_gridModeView = panelSlot(QStringLiteral("gridModeView"), 0, m_browser);
+    m_gridModeView = new ClipGridView(m_browser);
     m_listModeView = panelSlot(QStringLiteral("listModeView"), 0, m_browser);
     m_autoModeGrid = panelSlot(QStringLiteral("autoModeGrid"), 0, m_browser);
     m_browser->addWidget(m_gridModeView);

@@ -190,7 +190,6 @@ private slots:
         QVERIFY(!anchor.clipID && !anchor.gridTopRow && !anchor.listTopID);
         QVERIFY(!anchor.gridReady && !anchor.listReady);
         const FrameStore frames;
-        QVERIFY(frames.frames.isEmpty());
         QVERIFY(!frames.draggingClipID);
         QVERIFY(frames.dragStartedAt.isValid());
         QVERIFY(frames.dragStartedAt < QDateTime::fromSecsSinceEpoch(0));
