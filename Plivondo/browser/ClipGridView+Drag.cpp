@@ -88,7 +88,7 @@ void ClipGridView::startCardDrag(int clip)
     // A copy only: a receiver that moves files would take away what this window still lists.
     // The platform's drag runs its own event loop; the grid stays and store changes still arrive.
     if (dragRunner)
-        dragRunner(drag);
+        dragRunner(drag, Qt::CopyAction);
     else
         drag->exec(Qt::CopyAction, Qt::CopyAction);
     if (drag)

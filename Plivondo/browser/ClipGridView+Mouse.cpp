@@ -76,11 +76,14 @@ void ClipGridView::mouseMoveEvent(QMouseEvent *event)
 
 void ClipGridView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_press.active) {
+    if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
+    // The release of a press that became a drag, or of a double click, ends nothing more.
     event->accept();
+    if (!m_press.active)
+        return;
     const Press press = m_press;
     m_press = Press();
     if (m_isDragging) {

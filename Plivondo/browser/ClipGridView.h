@@ -90,8 +90,8 @@ public:
     std::function<void()> onAboutToShow;
     // "Reveal in Finder" of a card's menu; the desktop's file manager unless replaced.
     std::function<void(const QString &path)> onReveal;
-    // Runs a card's drag; the platform's drag unless a test stands in.
-    std::function<Qt::DropAction(QDrag *)> dragRunner;
+    // Runs a card's drag offering the actions; the platform's drag unless a test stands in.
+    std::function<Qt::DropAction(QDrag *, Qt::DropActions)> dragRunner;
 
     // --- its own state ---
     std::optional<QString> dropTargetFolder() const { return m_dropTargetFolder; }
