@@ -1,9 +1,9 @@
 #include "ClipGridView.h"
 
+#include "ClipGridAccessible.h"
 #include "ClipScrubber.h"
 #include "ClipThumbView.h"
 #include "FileRevealer.h"
-#include "FolderHeaderView.h"
 #include "Palette.h"
 #include "ThumbnailBank.h"
 
@@ -83,6 +83,7 @@ ClipGridView::ClipGridView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     onReveal = &FileRevealer::revealInFileManager;
+    ClipGridAccessible::install();
     connect(m_scrubber, &ClipScrubber::frameReady, this, &ClipGridView::takeScrubFrame);
 }
 
@@ -213,31 +214,61 @@ std::optional<QRect> ClipGridView::cardRect(const QUuid &clipID)
     return std::nullopt;
 }
 
+int ClipGridView::groupOf(const QString &folder)
+{
+    const QList<GridLayout::Group> &groups = layout().groups();
+    for (int g = 0; g < groups.size(); ++g) {
+        if (groups[g].folder == folder)
+            return g;
+    }
+    return -1;
+}
+
+FolderHeaderView::Values ClipGridView::headerValues(int group)
+{
+    const GridLayout::Group &g = layout().groups()[group];
+    GridRow row;
+    row.folder = g.folder;
+    row.dropRoot = g.dropRoot;
+    return {folderLabel(row), g.count, selectedCountOf(group), g.isCollapsed, m_dropTargetFolder == g.folder};
+}
+
 std::optional<QRect> ClipGridView::headerRect(const QString &folder)
 {
-    GridLayout &l = layout();
-    for (const GridLayout::Group &group : l.groups()) {
-        if (group.folder == folder)
-            return l.headerRect(group.firstRow);
-    }
-    return std::nullopt;
+    const int group = groupOf(folder);
+    if (group < 0)
+        return std::nullopt;
+    return m_layout.headerRect(m_layout.groups()[group].firstRow);
 }
 
 std::optional<QRect> ClipGridView::collapseButtonRect(const QString &folder)
 {
-    GridLayout &l = layout();
-    for (int g = 0; g < l.groups().size(); ++g) {
-        const GridLayout::Group &group = l.groups()[g];
-        if (group.folder != folder)
-            continue;
-        GridRow row;
-        row.folder = group.folder;
-        row.dropRoot = group.dropRoot;
-        const FolderHeaderView::Values values{folderLabel(row), group.count, selectedCountOf(g), group.isCollapsed,
-                                              m_dropTargetFolder == group.folder};
-        return FolderHeaderView::geometry(l.headerRect(group.firstRow), values).button;
-    }
-    return std::nullopt;
+    const int group = groupOf(folder);
+    if (group < 0)
+        return std::nullopt;
+    return FolderHeaderView::geometry(m_layout.headerRect(m_layout.groups()[group].firstRow), headerValues(group)).button;
+}
+
+QStringList ClipGridView::headerFolders()
+{
+    QStringList folders;
+    for (const GridLayout::Group &group : layout().groups())
+        folders.append(group.folder);
+    return folders;
+}
+
+std::optional<ClipGridView::HeaderState> ClipGridView::headerState(const QString &folder)
+{
+    const int group = groupOf(folder);
+    if (group < 0)
+        return std::nullopt;
+    const FolderHeaderView::Values values = headerValues(group);
+    QString counts = FolderHeaderView::countText(values.folderCount);
+    if (values.selectedCount > 0)
+        counts += QLatin1Char(' ') + FolderHeaderView::selectedText(values.selectedCount);
+    if (values.isTargeted)
+        counts += QLatin1Char(' ') + FolderHeaderView::moveHereText();
+    return HeaderState{values.label, counts, values.isCollapsed};
 }
 
 int ClipGridView::selectedCountOf(int group)
@@ -273,7 +304,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
         if (header.contains(p)) {
             hit.kind = Hit::header;
             hit.row = row;
-            hit.onButton = collapseButtonRect(l.groups()[r.group].folder)->contains(p);
+            hit.onButton = FolderHeaderView::geometry(header, headerValues(r.group)).button.contains(p);
             return hit;
         }
     }
@@ -325,17 +356,10 @@ void ClipGridView::paintEvent(QPaintEvent *event)
         const GridLayout::Row &r = l.rows()[row];
         if (r.top > visible.bottom())
             break;
-        const GridLayout::Group &group = l.groups()[r.group];
         if (r.isFirstInFolder) {
             const QRect header = l.headerRect(row);
-            if (header.intersects(visible)) {
-                GridRow labelled;
-                labelled.folder = group.folder;
-                labelled.dropRoot = group.dropRoot;
-                FolderHeaderView::paint(painter, header,
-                                        {folderLabel(labelled), group.count, selectedCountOf(r.group),
-                                         group.isCollapsed, m_dropTargetFolder == group.folder});
-            }
+            if (header.intersects(visible))
+                FolderHeaderView::paint(painter, header, headerValues(r.group));
         }
         for (int k = 0; k < r.cardCount; ++k) {
             const QRect card = l.cardRect(row, k);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipFile.h"
+#include "FolderHeaderView.h"
 #include "FrameStore.h"
 #include "GridLayout.h"
 #include "GridRow.h"
@@ -109,6 +110,18 @@ public:
     // Content to viewport coordinates and back.
     QRect toViewport(const QRect &content) const;
     QPoint toContent(const QPoint &viewportPoint) const;
+    // --- the folder headers, as assistive technology reads them ---
+    struct HeaderState
+    {
+        QString label;
+        QString counts;  // the texts after the label: clip count, selected count, "Move here"
+        bool isCollapsed = false;
+    };
+    QStringList headerFolders();
+    std::optional<HeaderState> headerState(const QString &folder);
+    // What a header's button does: collapse the folder, or expand it again.
+    void toggleCollapsed(const QString &folder);
+
     // The id of the row at the top edge of the view; none without rows.
     std::optional<QUuid> topRowID();
     void scrollToRow(const QUuid &rowID);
@@ -160,6 +173,8 @@ private:
     // The folder's path over its header.
     bool toolTipEvent(QHelpEvent *event);
     int selectedCountOf(int group);
+    int groupOf(const QString &folder);
+    FolderHeaderView::Values headerValues(int group);
     QImage pictureFor(const ClipFile &clip, const QSize &pixelSize);
 
     // --- showing: a reset and the scroll restoration (ClipGridView.cpp) ---
@@ -171,7 +186,6 @@ private:
     void plainClick(int clip);
     void shiftClick(int clip);
     void finishMarquee();
-    void toggleCollapsed(const QString &folder);
     void updateHover(const QPoint &viewportPoint);
     void endHover();
     void takeScrubFrame(const QUuid &clip, const QString &path, const QImage &frame);
