@@ -3,6 +3,7 @@
 #include "ClipFileType.h"
 #include "FileName.h"
 #include "FrameGrabber.h"
+#include "MediaAsset.h"
 #include "Fonts.h"
 #include "Palette.h"
 #include "RegularFile.h"
@@ -116,6 +117,27 @@ void PreviewWindow::showItem(const QString &path)
         decodeOffThread(path, false);
         return;
     }
+    // The player is handed only what libav reads: some players crash on a file they cannot open.
+    setContent(Content::loading);
+    const quint64 generation = m_generation;
+    m_pool.start([this, path, generation] {
+        const bool readable = MediaAsset(path).isReadable();
+        QMetaObject::invokeMethod(
+            this,
+            [this, readable, generation] {
+                if (generation != m_generation)
+                    return;
+                if (readable)
+                    startPlayer();
+                else
+                    showFirstFrameInstead();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewWindow::startPlayer()
+{
     // Sound plays where the machine has an output; without one the player stays silent.
     const bool canSound = !QMediaDevices::audioOutputs().isEmpty();
     if (canSound && !m_audio) {
@@ -127,7 +149,7 @@ void PreviewWindow::showItem(const QString &path)
         m_audio = nullptr;
     }
     setContent(Content::player);
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setSource(QUrl::fromLocalFile(m_path));
     m_player->play();
 }
 
@@ -136,6 +158,11 @@ void PreviewWindow::playerFailed()
     if (m_content != Content::player)
         return;
     stopPlayer();
+    showFirstFrameInstead();
+}
+
+void PreviewWindow::showFirstFrameInstead()
+{
     if (ClipFileType::classify(m_path) == ClipFileType::video) {
         setContent(Content::loading);
         decodeOffThread(m_path, true);

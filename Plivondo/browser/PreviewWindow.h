@@ -20,7 +20,7 @@ class PreviewWindow : public QWidget
 public:
     enum class Content {
         none,
-        loading,     // a still is being decoded
+        loading,     // a still is being decoded, or the file looked at before it is played
         still,       // the picture
         player,      // video or sound from the player
         firstFrame,  // the player could not open it: the video's first frame instead
@@ -52,7 +52,9 @@ private:
     class StillPane;
 
     void setContent(Content content);
+    void startPlayer();
     void playerFailed();
+    void showFirstFrameInstead();
     void decodeOffThread(const QString &path, bool firstVideoFrame);
     void stopPlayer();
 
