@@ -20,6 +20,7 @@ void ClipGridView::mousePressEvent(QMouseEvent *event)
         return;
     }
     const QPoint at = event->position().toPoint();
+    m_pointerAt = at;
     m_press = Press{true, hitAt(at), at, toContent(at), bool(event->modifiers() & Qt::ShiftModifier)};
     event->accept();
 }
@@ -42,6 +43,7 @@ void ClipGridView::mouseDoubleClickEvent(QMouseEvent *event)
 void ClipGridView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
+    m_pointerAt = at;
     if (!(event->buttons() & Qt::LeftButton) || !m_press.active) {
         updateHover(at);
         QAbstractScrollArea::mouseMoveEvent(event);
@@ -162,7 +164,6 @@ void ClipGridView::toggleCollapsed(const QString &folder)
 
 void ClipGridView::updateHover(const QPoint &viewportPoint)
 {
-    m_hoverAt = viewportPoint;
     const Hit hit = hitAt(viewportPoint);
     // Only a video's picture scrubs; pictures and sound ignore the pointer.
     if (hit.kind != Hit::card || !hit.onPicture || m_clips[hit.clip].fileType != ClipFileType::video) {

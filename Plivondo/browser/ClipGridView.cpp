@@ -414,8 +414,11 @@ void ClipGridView::resizeEvent(QResizeEvent *event)
 void ClipGridView::scrollContentsBy(int, int)
 {
     viewport()->update();
-    if (m_pointerInside && !m_press.active)
-        updateHover(m_hoverAt);
+    // What lies under the pointer changed: a marquee reaches further, another card is hovered.
+    if (m_isDragging)
+        m_dragCurrent = toContent(m_pointerAt);
+    else if (m_pointerInside && !m_press.active)
+        updateHover(m_pointerAt);
     scrollPositionChanged();
 }
 

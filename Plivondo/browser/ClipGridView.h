@@ -232,7 +232,8 @@ private:
     // The hover scrub.
     ClipScrubber *m_scrubber = nullptr;
     std::optional<QUuid> m_hovered;
-    QPoint m_hoverAt;
+    // Where the pointer was last seen over the viewport.
+    QPoint m_pointerAt;
     bool m_pointerInside = false;
     // The frame this grid scrubbed last, shown until the window's copy comes back.
     QUuid m_scrubbedClip;

@@ -250,6 +250,25 @@ private slots:
         QCOMPARE(f.shiftSelections, QList<QSet<QUuid>>{f.ids({9})});
     }
 
+    void marqueeReachesOnWhileTheGridScrolls()
+    {
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:60")), QSize(1200, 400));
+        QVERIFY(f.show());
+        const QRect c0 = f.grid.toViewport(*f.grid.cardRect(f.clips[0].id));
+        const QPoint from(c0.left() + 5, c0.top() + 5), to(c0.left() + 10, c0.top() + 10);
+        QTest::mousePress(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, f.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::ShiftModifier);
+        QApplication::sendEvent(f.viewport(), &move);
+        // The pointer stays; the content under it moves on by the row of clip 36.
+        f.grid.scrollToRow(f.clips[36].id);
+        QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+        QSet<QUuid> column;
+        for (int i = 0; i <= 36; i += 6)
+            column.insert(f.clips[i].id);
+        QCOMPARE(f.shiftSelections, QList<QSet<QUuid>>{column});
+    }
+
     void dragsThatMakeNoMarquee_data()
     {
         QTest::addColumn<bool>("onCard");
