@@ -27,9 +27,17 @@ void GridLayout::build(const QList<ClipFile> &clips, const QSet<QString> &collap
     // Folders are told apart by their text as stored, not by a normalised path; groups come in
     // the order their first clip appears.
     QHash<QString, int> groupOfFolder;
+    int lastGroup = -1;
     for (qsizetype i = 0; i < n; ++i) {
         const ClipFile &clip = clips[i];
         m_indexOf.insert(clip.id, int(i));
+        // Clips of one folder mostly follow each other: comparing with the last folder spares
+        // hashing a long path for nearly every clip.
+        if (lastGroup >= 0 && clip.sourceFolder == m_groups[lastGroup].folder) {
+            m_groupOf[i] = lastGroup;
+            m_placeInGroup[i] = m_groups[lastGroup].count++;
+            continue;
+        }
         auto found = groupOfFolder.constFind(clip.sourceFolder);
         int g;
         if (found == groupOfFolder.cend()) {
@@ -45,6 +53,7 @@ void GridLayout::build(const QList<ClipFile> &clips, const QSet<QString> &collap
         }
         m_groupOf[i] = g;
         m_placeInGroup[i] = m_groups[g].count++;
+        lastGroup = g;
     }
     int start = 0;
     for (Group &group : m_groups) {
