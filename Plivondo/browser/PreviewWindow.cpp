@@ -105,7 +105,8 @@ void PreviewWindow::showItem(const QString &path)
     stopPlayer();
     m_path = path;
     m_picture = QImage();
-    setWindowTitle(TextLine::singleLine(FileName::lastComponent(path)));
+    // A title reads "[*]" as the place of a modified mark; a name that holds it keeps it.
+    setWindowTitle(TextLine::singleLine(FileName::lastComponent(path)).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 
     // A FIFO or device under a media name would block whatever reads it.
     if (!RegularFile::isRegular(path)) {

@@ -6,6 +6,9 @@
 
 #include <QAccessible>
 #include <QDrag>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -197,6 +200,25 @@ private slots:
         for (int i = 0; i < grid->childCount(); ++i)
             left += grid->child(i)->role() == QAccessible::Button;
         QCOMPARE(left, 1);
+    }
+
+    void headerTooltipShowsThePathAsWritten()
+    {
+        QList<ClipFile> clips = GridFixture::makeClips(QStringLiteral("A:1"));
+        clips[0].sourceFolder = QStringLiteral("/card/<b>Day 1</b> & more");
+        GridFixture f(clips);
+        QVERIFY(f.show());
+        const QPoint at = f.onHeader(clips[0].sourceFolder);
+        QHelpEvent help(QEvent::ToolTip, at, f.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), clips[0].sourceFolder);
+        // Over a card there is none.
+        QHelpEvent overCard(QEvent::ToolTip, f.onLabels(0), f.viewport()->mapToGlobal(f.onLabels(0)));
+        QApplication::sendEvent(f.viewport(), &overCard);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void headerButtonCollapsesTheFolder()

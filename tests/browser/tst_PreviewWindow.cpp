@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMediaPlayer>
 #include <QTest>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -94,6 +95,10 @@ private slots:
         watchdog.stop();
         QCOMPARE(panel->picture().size(), QSize(PreviewWindow::decodeEdge, PreviewWindow::decodeEdge * 2 / 3));
         QCOMPARE(panel->windowTitle(), QStringLiteral("IMG_0001.jpg"));
+        // A name is shown as it is, whatever it holds.
+        coordinator().show({tree.path(QStringLiteral("take[*]\n2.mov"))}, 0);
+        QVERIFY(panel->windowHandle());
+        QCOMPARE(panel->windowHandle()->title(), QStringLiteral("take[*] 2.mov"));
         QVERIFY(panel->player()->source().isEmpty());
         QVERIFY2(watchdog.largestGapMs() < 150, qPrintable(QString::number(watchdog.largestGapMs())));
         panel->hide();
