@@ -66,8 +66,11 @@ QPixmap ClipGridView::dragPreview(const DragLabel &label, qreal devicePixelRatio
 
 // --- a card dragged out ---
 
-void ClipGridView::startCardDrag(int clip)
+void ClipGridView::startCardDrag(const QUuid &clipID)
 {
+    const int clip = layout().indexOf(clipID);
+    if (clip < 0)
+        return;
     const ClipFile dragged = m_clips[clip];
     m_frameStore.draggingClipID = dragged.id;
     m_frameStore.dragStartedAt = QDateTime::currentDateTimeUtc();
@@ -140,8 +143,7 @@ void ClipGridView::dragMoveEvent(QDragMoveEvent *event)
     }
     const Hit hit = hitAt(event->position().toPoint());
     if (hit.kind == Hit::header) {
-        GridLayout &l = layout();
-        setDropTarget(l.groups()[l.rows()[hit.row].group].folder);
+        setDropTarget(hit.folder);
         LocalFileDrop::acceptAsCopy(event);
         return;
     }
@@ -169,8 +171,7 @@ void ClipGridView::dropEvent(QDropEvent *event)
     }
     const Hit hit = hitAt(event->position().toPoint());
     if (hit.kind == Hit::header) {
-        GridLayout &l = layout();
-        dropOnHeader(event->mimeData(), l.groups()[l.rows()[hit.row].group].folder);
+        dropOnHeader(event->mimeData(), hit.folder);
         return;
     }
     if (kind == DragKind::files) {

@@ -69,7 +69,7 @@ void ClipGridView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (!shift && m_press.hit.kind == Hit::card && distance >= QApplication::startDragDistance()) {
-        const int clip = m_press.hit.clip;
+        const QUuid clip = m_press.hit.clipID;
         m_press = Press();
         endHover();
         startCardDrag(clip);
@@ -94,16 +94,16 @@ void ClipGridView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     const Hit hit = hitAt(event->position().toPoint());
-    if (press.hit.kind == Hit::card && hit.kind == Hit::card && hit.clip == press.hit.clip) {
+    // The clips may have changed under a held button: the press and the release name one card.
+    if (press.hit.kind == Hit::card && hit.kind == Hit::card && hit.clipID == press.hit.clipID) {
         // With Shift held a click extends the range from the card clicked last, and nothing else.
         if (press.shift)
             shiftClick(hit.clip);
         else
             plainClick(hit.clip);
     } else if (press.hit.kind == Hit::header && press.hit.onButton && hit.kind == Hit::header && hit.onButton
-               && hit.row == press.hit.row) {
-        GridLayout &l = layout();
-        toggleCollapsed(l.groups()[l.rows()[hit.row].group].folder);
+               && hit.folder == press.hit.folder) {
+        toggleCollapsed(hit.folder);
     }
 }
 
@@ -243,7 +243,7 @@ bool ClipGridView::toolTipEvent(QHelpEvent *event)
         event->ignore();
         return true;
     }
-    const QString folder = layout().groups()[layout().rows()[hit.row].group].folder;
+    const QString &folder = hit.folder;
     // Shown as written, whatever it holds: a tooltip would read markup.
     QToolTip::showText(event->globalPos(),
                        QStringLiteral("<p style='white-space:pre'>") + folder.toHtmlEscaped() + QStringLiteral("</p>"),

@@ -304,6 +304,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
         if (header.contains(p)) {
             hit.kind = Hit::header;
             hit.row = row;
+            hit.folder = l.groups()[r.group].folder;
             hit.onButton = FolderHeaderView::geometry(header, headerValues(r.group)).button.contains(p);
             return hit;
         }
@@ -314,6 +315,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
             hit.kind = Hit::card;
             hit.row = row;
             hit.clip = l.clipAt(r.first + k);
+            hit.clipID = m_clips[hit.clip].id;
             hit.onPicture = ClipThumbView::zoneAt(card, p) == ClipThumbView::Zone::picture;
             return hit;
         }

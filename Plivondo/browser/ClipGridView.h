@@ -149,7 +149,9 @@ private:
     {
         enum Kind { none, card, header } kind = none;
         int row = -1;
-        int clip = -1;      // clip index, for a card
+        int clip = -1;      // clip index, for a card: valid only until the clips change
+        QUuid clipID;       // what a press remembers instead
+        QString folder;     // a header's
         bool onPicture = false;
         bool onButton = false;
     };
@@ -192,7 +194,7 @@ private:
     void showPreview(int clip);
 
     // --- drag out and drops (ClipGridView+Drag.cpp) ---
-    void startCardDrag(int clip);
+    void startCardDrag(const QUuid &clipID);
     DragKind dragKindOf(const QMimeData *mime) const;
     void setDropTarget(const std::optional<QString> &folder);
     void dropOnHeader(const QMimeData *mime, const QString &folder);

@@ -132,6 +132,38 @@ private slots:
         QVERIFY(f.shiftSelections.isEmpty());
     }
 
+    // The store may change while the button is held (an import ends, a move lands).
+    void clipsChangingUnderAHeldButton()
+    {
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:8")));
+        QVERIFY(f.show());
+        int drags = 0;
+        f.grid.dragRunner = [&](QDrag *, Qt::DropActions) {
+            ++drags;
+            return Qt::IgnoreAction;
+        };
+        // The card pressed moves one place on: the release lands on another clip, which is no click.
+        const QPoint at = f.onLabels(3);
+        QTest::mousePress(f.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QList<ClipFile> shifted = f.clips;
+        shifted.prepend(GridFixture::makeClips(QStringLiteral("A:1")).first());
+        shifted[0].sourceFolder = f.clips[0].sourceFolder;
+        f.setClips(shifted);
+        QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(f.taps.isEmpty());
+        // A card pressed and then removed cannot be dragged out.
+        const QPoint from = f.onPicture(7);
+        QTest::mousePress(f.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        f.setClips(f.clips.mid(0, 7));
+        const QPoint to = from + QPoint(40, 0);
+        QMouseEvent move(QEvent::MouseMove, to, f.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(f.viewport(), &move);
+        QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(drags, 0);
+        QVERIFY(f.taps.isEmpty());
+    }
+
     void shiftClick_data()
     {
         QTest::addColumn<QString>("clips");
