@@ -149,7 +149,7 @@ void paintAndRebuild(const QList<ClipFile> &clips, const ThumbnailBank &bank, QS
     wheel.stop();
     watchdog.stop();
 
-    std::printf("grid %dx%d: %d rows of content %d px\n", size.width(), size.height(), int(clips.size()),
+    std::printf("grid %dx%d: %d clips, content %d px high\n", size.width(), size.height(), int(clips.size()),
                 grid.contentHeight());
     std::printf("  row rebuild:           median %.2f ms, max %.2f ms (%lld runs)\n", percentile(rebuilds, 0.5),
                 percentile(rebuilds, 1.0), static_cast<long long>(rebuilds.size()));
