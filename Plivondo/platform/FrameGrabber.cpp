@@ -306,6 +306,8 @@ FrameGrabber::~FrameGrabber() = default;
 
 FrameGrabber::Result FrameGrabber::frameAt(double seconds, double tolerance, QSize box)
 {
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
     if (!d->ensureOpen())
         return d->openFailure;
     const AVStream *stream = d->input.stream();
@@ -350,6 +352,16 @@ FrameGrabber::Result FrameGrabber::frameAt(double seconds, double tolerance, QSi
                           + NumberText::shortest(seconds) + QStringLiteral(" s"));
     }
     return d->convert(found.frame.get(), box, true);
+}
+
+std::optional<double> FrameGrabber::durationSeconds()
+{
+    if (!d->ensureOpen())
+        return std::nullopt;
+    const double seconds = d->input.durationSeconds();
+    if (!std::isfinite(seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
 }
 
 FrameGrabber::Result FrameGrabber::firstFrame(QSize box)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Decodes single video frames of a file with libavcodec and scales them with libswscale.
 // One grabber belongs to one thread at a time; separate grabbers run in parallel freely.
@@ -41,7 +42,12 @@ public:
     // The displayed frame nearest to `seconds` (counted from the start of the video track)
     // that lies within `tolerance` seconds of it: rotated as the display matrix says, with the
     // sample aspect applied, scaled down to fit `box` (an empty box keeps the display size).
+    // A negative or non-finite time asks for the start.
     Result frameAt(double seconds, double tolerance, QSize box);
+
+    // The video track's length in seconds (the container's when the track does not say);
+    // nullopt when the file cannot be opened or tells neither.
+    std::optional<double> durationSeconds();
 
     // The first decoded frame as stored (no rotation, no sample aspect), scaled down to fit `box`.
     Result firstFrame(QSize box);

@@ -1,11 +1,11 @@
 #include "ContentView.h"
 
 #include "ClipStore.h"
+#include "LocalFileDrop.h"
 
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
-#include <QUrl>
 
 void ContentView::openPanelIfEmpty()
 {
@@ -24,19 +24,8 @@ void ContentView::showOpenPanel()
 
 bool ContentView::handleDrop(const QMimeData *mime)
 {
-    QStringList urls;
-    if (mime) {
-        for (const QUrl &url : mime->urls()) {
-            if (!url.isLocalFile())
-                continue;
-            QString path = url.toLocalFile();
-            // A folder's URL may end in "/"; the path of the folder does not.
-            while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-                path.chop(1);
-            if (!path.isEmpty())
-                urls.append(path);
-        }
-    }
+    // Files of this machine only, whatever else the drop carries.
+    const QStringList urls = LocalFileDrop::paths(mime);
     // The drop returns first; the import starts from the event loop.
     QTimer::singleShot(0, this, [this, urls] { finishDrop(urls); });
     return true;

@@ -1,5 +1,6 @@
 #include "ContentView.h"
 
+#include "ClipGridView.h"
 #include "ClipStore.h"
 #include "ClipToolbar.h"
 #include "DropPanel.h"
@@ -23,16 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// An empty stand-in for a panel that is not built yet, holding its place and a plausible
-// minimum height so the sections around it sit where they will.
-QWidget *panelSlot(const QString &name, int minimumHeight, QWidget *parent)
-{
-    auto *slot = new QWidget(parent);
-    slot->setObjectName(name);
-    slot->setMinimumHeight(minimumHeight);
-    return slot;
-}
 
 // A plain box holding one view, at a fixed height when one is given.
 QWidget *boxAround(QWidget *child, const QString &name, int fixedHeight, QWidget *parent, Qt::Alignment alignment = {})
@@ -199,7 +190,7 @@ void ContentView::buildClipArea()
 
     m_browser = new QStackedWidget(m_dropPanel);
     m_browser->setObjectName(QStringLiteral("browser"));
-    m_gridModeView = panelSlot(QStringLiteral("gridModeView"), 0, m_browser);
+    m_gridModeView = new ClipGridView(m_browser);
     m_listModeView = makeListModeView(m_browser);
     m_autoModeGrid = makeAutoModeGrid(m_browser);
     m_browser->addWidget(m_gridModeView);

@@ -260,7 +260,21 @@ private:
 
     // --- grid mode (ContentView+Grid.cpp) ---
     void buildGrid();
+    // Hands the grid the store's values; costs next to nothing when they did not change.
     void refreshGrid();
+    // The grid in its slot (the types are named here, where they are first needed).
+    class ClipGridView *m_clipGrid = nullptr;
+
+public:
+    class ClipGridView *clipGrid() const { return m_clipGrid; }
+    // What the grid's gestures ask of the store.
+    void handleGridTap(const QUuid &id);
+    // Adds the ids to the selection in one assignment.
+    void addShiftSelection(const QSet<QUuid> &ids);
+    void storeHoverImage(const QUuid &id, const class QImage &image);
+    void handleGridMove(const QSet<QUuid> &ids, const QString &folder);
+
+private:
 
     // --- list mode, list switch, splitter, Auto-Mode grid (ContentView+List.cpp) ---
     void buildList();

@@ -1,5 +1,6 @@
 #include "DropPanel.h"
 
+#include "LocalFileDrop.h"
 #include "Palette.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 #include <QVBoxLayout>
 
 DropPanel::DropPanel(QWidget *parent) : QWidget(parent), m_content(new QVBoxLayout(this))
@@ -24,14 +24,6 @@ void DropPanel::setLit(bool lit)
         return;
     m_lit = lit;
     update();
-}
-
-bool DropPanel::carriesLocalFiles(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return false;
-    const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
 }
 
 void DropPanel::paintEvent(QPaintEvent *)
@@ -80,17 +72,8 @@ void DropPanel::mouseReleaseEvent(QMouseEvent *event)
 
 bool DropPanel::acceptDrag(QDropEvent *event)
 {
-    if (!carriesLocalFiles(event->mimeData()))
-        return false;
-    const Qt::DropActions offered = event->possibleActions();
-    if (offered & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
-    else if (offered & Qt::LinkAction)
-        event->setDropAction(Qt::LinkAction);
-    else
-        return false;
-    event->accept();
-    return true;
+    // Only local files, and only as a copy: a source that honours a move deletes what it dropped.
+    return LocalFileDrop::carriesLocalFiles(event->mimeData()) && LocalFileDrop::acceptAsCopy(event);
 }
 
 void DropPanel::dragEnterEvent(QDragEnterEvent *event)

@@ -23,9 +23,6 @@ public:
     void setLit(bool lit);
     // The clip area: a column (spacing 8, padding 12) the window fills.
     QVBoxLayout *contentLayout() const { return m_content; }
-    // Only drags that can leave the source's files in place are taken: a move-only drag would
-    // have the source delete what it dropped.
-    static bool carriesLocalFiles(const QMimeData *mime);
 
 signals:
     void tapped();

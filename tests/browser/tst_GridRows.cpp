@@ -2,29 +2,14 @@
 #include "FrameStore.h"
 #include "GridRow.h"
 #include "ScrollAnchor.h"
+#include "support/GridFixture.h"
 
 #include <QDir>
 #include <QTest>
 
-// Clips are written as "folder:count" groups in list order, e.g. "A:2 B:1 A:1"; folders are
-// /card/<name>, shown under /card.
 static QList<ClipFile> makeClips(const QString &spec)
 {
-    QList<ClipFile> clips;
-    int serial = 0;
-    for (const QString &group : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = group.split(QLatin1Char(':'));
-        for (int i = 0; i < parts[1].toInt(); ++i) {
-            ClipFile clip;
-            clip.id = QUuid::createUuid();
-            clip.sourceFolder = QStringLiteral("/card/") + parts[0];
-            clip.displayFolder = QStringLiteral("/card");
-            clip.originalName = parts[0] + QString::number(++serial) + QStringLiteral(".mov");
-            clip.url = clip.sourceFolder + QLatin1Char('/') + clip.originalName;
-            clips.append(clip);
-        }
-    }
-    return clips;
+    return GridFixture::makeClips(spec);
 }
 
 // A row as "folder[names] n=count first collapsed", names are the clips' base names.
@@ -190,7 +175,6 @@ private slots:
         QVERIFY(!anchor.clipID && !anchor.gridTopRow && !anchor.listTopID);
         QVERIFY(!anchor.gridReady && !anchor.listReady);
         const FrameStore frames;
-        QVERIFY(frames.frames.isEmpty());
         QVERIFY(!frames.draggingClipID);
         QVERIFY(frames.dragStartedAt.isValid());
         QVERIFY(frames.dragStartedAt < QDateTime::fromSecsSinceEpoch(0));

@@ -179,6 +179,10 @@ private slots:
         QTest::newRow("past the end, within reach") << "rb.mp4" << 3.0 << 2.0 << "blue";
         QTest::newRow("track starting late, at its start") << "rb.ts" << 0.0 << 0.1 << "red";
         QTest::newRow("track starting late, later") << "rb.ts" << 1.5 << 0.1 << "blue";
+        // A time that is no time at all asks for the start, never for a seek to nowhere.
+        QTest::newRow("negative") << "rb.mp4" << -3.0 << 0.1 << "red";
+        QTest::newRow("not a number") << "rb.mp4" << std::nan("") << 0.1 << "red";
+        QTest::newRow("infinite") << "rb.mp4" << HUGE_VAL << 0.1 << "red";
     }
     void frameTimesAndTolerance()
     {
@@ -233,6 +237,18 @@ private slots:
         const QColor got = frame.image.pixelColor(frame.image.width() / 2, frame.image.height() / 2);
         QVERIFY2(near(got, QColor(0xC8, 0x3C, 0x28), 6),
                  qPrintable(describe({got})));
+    }
+
+    void durationOfTheVideoTrack()
+    {
+        FrameGrabber grabber(fixture("rb.mp4"));
+        const std::optional<double> seconds = grabber.durationSeconds();
+        QVERIFY(seconds.has_value());
+        QVERIFY2(std::abs(*seconds - 2.0) < 0.05, qPrintable(QString::number(*seconds)));
+        // Asking for the length leaves the grabber ready for frames.
+        QVERIFY(near(grabber.frameAt(1.5, 0.1, QSize(320, 180)).image.pixelColor(160, 90), Qt::blue, 30));
+        QVERIFY(!FrameGrabber(fixture("junk.mov")).durationSeconds().has_value());
+        QVERIFY(!FrameGrabber(fixture("tone.m4a")).durationSeconds().has_value());
     }
 
     void failuresSayWhatWentWrong_data()

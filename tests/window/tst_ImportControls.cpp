@@ -167,6 +167,51 @@ private slots:
         QCOMPARE(view.store()->clips().size(), 1);
     }
 
+    // The one rule of the panel and the grid: files of this machine, taken as a copy only.
+    void dropRule_data()
+    {
+        QTest::addColumn<QStringList>("urls"); // "%1" is the file a.mov of the test's tree
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("copy or move offered") << QStringList{"file://%1"} << int(Qt::CopyAction | Qt::MoveAction) << true;
+        QTest::newRow("move only") << QStringList{"file://%1"} << int(Qt::MoveAction) << false;
+        QTest::newRow("link only") << QStringList{"file://%1"} << int(Qt::LinkAction) << false;
+        QTest::newRow("this machine by name") << QStringList{"file://localhost%1"} << int(Qt::CopyAction) << true;
+        QTest::newRow("another machine") << QStringList{"file://fileserver%1"} << int(Qt::CopyAction) << false;
+        QTest::newRow("web address beside the file")
+            << QStringList{"https://example.com/b.mov", "file://%1"} << int(Qt::CopyAction) << true;
+    }
+    void dropRule()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(int, actions);
+        QFETCH(bool, taken);
+        ContentView view;
+        TempTree tree;
+        const QString file = tree.write(QStringLiteral("a.mov"), "x");
+        QMimeData mime;
+        QList<QUrl> list;
+        for (const QString &url : urls)
+            list.append(QUrl(url.arg(file)));
+        mime.setUrls(list);
+        const QPoint at = view.dropPanel()->rect().center();
+        QDragEnterEvent enter(at, Qt::DropActions(actions), &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.dropPanel(), &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(QPointF(at), Qt::DropActions(actions), &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.dropPanel(), &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        if (taken) {
+            QCOMPARE(drop.dropAction(), Qt::CopyAction);
+            QTRY_COMPARE(view.store()->clips().size(), 1);
+            QCOMPARE(view.store()->clips().first().url, file);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(view.store()->clips().isEmpty());
+            QVERIFY(!view.store()->isLoading());
+        }
+    }
+
     void openPanelImportsOutsideAutoMode()
     {
         ContentView view;
