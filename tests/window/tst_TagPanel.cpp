@@ -303,10 +303,13 @@ private slots:
     {
         PanelFixture fx;
         const QList<ClipFile> clips = fx.addClips({QStringLiteral("Card/A001.mov")});
-        countdownClock(fx.view)->setInterval(20);
+        // Slow until the tag has landed, however loaded the machine; then quick enough that a
+        // countdown left running would rename within the wait below.
+        countdownClock(fx.view)->setInterval(10000);
         applyQueued(fx, clips[0]);
         QTRY_VERIFY(fx.store().prefixes().contains(clips[0].id));
         QVERIFY(fx.view.countdownSeconds() > 0);
+        countdownClock(fx.view)->setInterval(20);
         QVERIFY(fx.view.close());
         QVERIFY(!countdownClock(fx.view)->isActive());
         QTest::qWait(300);
@@ -320,7 +323,9 @@ private slots:
         PanelFixture fx;
         const QList<ClipFile> clips = fx.addClips(
             {QStringLiteral("Card/A001.mov"), QStringLiteral("Card/B001.mov"), QStringLiteral("Day2/A001.mov")});
-        countdownClock(fx.view)->setInterval(40);
+        // The count waits for the alert, however slow the move is on a loaded machine, and then
+        // runs out while the alert is up.
+        countdownClock(fx.view)->setInterval(10000);
         applyQueued(fx, clips[1]);
 
         bool countRunningWhenOpened = false;
@@ -332,6 +337,7 @@ private slots:
             QVERIFY(box);
             alertText = box->text();
             countRunningWhenOpened = fx.view.countdownSeconds() > 0;
+            countdownClock(fx.view)->setInterval(40);
             auto *wait = new QTimer(box);
             wait->setInterval(10);
             connect(wait, &QTimer::timeout, box, [&, box, wait] {
