@@ -106,17 +106,75 @@ QImage qtDecode(const QString &path, const QSize &box)
 
 // ---- camera raws ----
 
-QSize rawPixelSize(const QString &path)
+// Opens a camera raw with the area its file declares for showing taken as its image: a DNG's
+// default crop is applied by libraw itself, so the sensor's borders never reach the picture.
+std::unique_ptr<LibRaw> openRaw(const QString &path)
 {
     auto raw = std::make_unique<LibRaw>();
+    raw->imgdata.params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
+    raw->imgdata.params.half_size = 1;
+    raw->imgdata.params.use_camera_wb = 1;
+    raw->imgdata.params.output_bps = 8;
     if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
         return {};
-    QSize size(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
+    return raw;
+}
+
+// The declared area within libraw's image, in its stored orientation: other makers' crops
+// (a CR3's 6000x4000 inside 6024x4020) come as an inset size. Where libraw places the inset
+// differs by maker, so it is centred: the borders it trims are a few pixels a side. Null when
+// the whole image is shown.
+QRect declaredInset(const LibRaw &raw)
+{
+    const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
+    const libraw_raw_inset_crop_t &inset = sizes.raw_inset_crop;
+    if (inset.cwidth == 0 || inset.cheight == 0 || inset.cwidth > sizes.width || inset.cheight > sizes.height
+        || (inset.cwidth == sizes.width && inset.cheight == sizes.height))
+        return {};
+    QRect centred(0, 0, inset.cwidth, inset.cheight);
+    centred.moveCenter(QRect(0, 0, sizes.width, sizes.height).center());
+    return centred;
+}
+
+QSize rawPixelSize(const QString &path)
+{
+    const std::unique_ptr<LibRaw> raw = openRaw(path);
+    if (!raw)
+        return {};
+    const QRect inset = declaredInset(*raw);
+    QSize size = inset.isNull() ? QSize(raw->imgdata.sizes.width, raw->imgdata.sizes.height) : inset.size();
     if (size.isEmpty())
         return {};
     if (raw->imgdata.sizes.flip & 4)
         size.transpose();
     return size;
+}
+
+// The declared inset in a developed image of the given size: scaled like it (half size) and
+// turned with it.
+QRect insetOfDeveloped(const QRect &inset, const LibRaw &raw, const QSize &developed)
+{
+    const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
+    const int flip = sizes.flip;
+    const QSize stored = (flip & 4) ? developed.transposed() : developed;
+    const double sx = double(stored.width()) / sizes.width, sy = double(stored.height()) / sizes.height;
+    QRectF area(inset.x() * sx, inset.y() * sy, inset.width() * sx, inset.height() * sy);
+    const double w = stored.width(), h = stored.height();
+    // Where the stored area lands once the picture is turned as libraw turns it.
+    switch (flip) {
+    case 3:
+        area = QRectF(w - area.right(), h - area.bottom(), area.width(), area.height());
+        break;
+    case 5:
+        area = QRectF(area.y(), w - area.right(), area.height(), area.width());
+        break;
+    case 6:
+        area = QRectF(h - area.bottom(), area.x(), area.height(), area.width());
+        break;
+    default:
+        break;
+    }
+    return area.toAlignedRect().intersected(QRect(QPoint(0, 0), developed));
 }
 
 QImage imageFromProcessed(const libraw_processed_image_t *processed)
@@ -147,13 +205,11 @@ QImage imageFromProcessed(const libraw_processed_image_t *processed)
 
 QImage rawDecode(const QString &path, const QSize &box)
 {
-    auto raw = std::make_unique<LibRaw>();
-    raw->imgdata.params.half_size = 1;
-    raw->imgdata.params.use_camera_wb = 1;
-    raw->imgdata.params.output_bps = 8;
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+    const std::unique_ptr<LibRaw> raw = openRaw(path);
+    if (!raw)
         return {};
     const int flip = raw->imgdata.sizes.flip;
+    const QRect inset = declaredInset(*raw);
 
     if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
         int error = 0;
@@ -164,14 +220,16 @@ QImage rawDecode(const QString &path, const QSize &box)
             return fitWithin(applyRawFlip(preview, flip), box);
     }
 
-    // No usable preview: develop the sensor data at half size. The developed image already
-    // carries the orientation.
+    // No usable preview: develop the sensor data at half size, keeping the declared area. The
+    // developed image already carries the orientation.
     if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
         return {};
     int error = 0;
     libraw_processed_image_t *developed = raw->dcraw_make_mem_image(&error);
     QImage image = imageFromProcessed(developed);
     LibRaw::dcraw_clear_mem(developed);
+    if (!inset.isNull() && !image.isNull())
+        image = image.copy(insetOfDeveloped(inset, *raw, image.size()));
     return fitWithin(image, box);
 }
 

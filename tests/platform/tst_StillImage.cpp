@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -13,6 +14,16 @@ namespace {
 
 bool isReddish(QRgb c) { return qRed(c) > 180 && qBlue(c) < 80; }
 bool isBluish(QRgb c) { return qBlue(c) > 180 && qRed(c) < 80; }
+bool isGreenish(QRgb c) { return qGreen(c) > 150 && qRed(c) < 100 && qBlue(c) < 100; }
+
+// The two halves inside a green frame of the given width.
+QImage framedHalves(int width, int height, int frame)
+{
+    QImage image(width + 2 * frame, height + 2 * frame, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QPainter(&image).drawImage(frame, frame, StillFixtures::twoHalves(width, height));
+    return image;
+}
 
 } // namespace
 
@@ -85,6 +96,36 @@ private slots:
         QCOMPARE(image.size(), QSize(16, 32));
         QVERIFY(isReddish(image.pixel(8, 3)));
         QVERIFY(isBluish(image.pixel(8, 28)));
+    }
+
+    // A raw's size is the area its file declares for showing (a DNG's default crop), not the
+    // whole area the sensor recorded, and its picture shows that same area.
+    void rawShowsItsDeclaredCrop_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("upright") << 1 << QSize(400, 200);
+        QTest::newRow("quarter turn") << 6 << QSize(200, 400);
+    }
+    void rawShowsItsDeclaredCrop()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("RAW_0001.DNG"),
+                                        StillFixtures::linearDng(framedHalves(400, 200, 24), orientation,
+                                                                 QRect(24, 24, 400, 200)));
+        QCOMPARE(StillImage::pixelSize(path), size);
+
+        const QImage picture = StillImage::decodeFitting(path, QSize(640, 640));
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), size.scaled(picture.size(), Qt::KeepAspectRatio));
+        // No frame at any edge: the corners show the halves.
+        const int right = picture.width() - 2, bottom = picture.height() - 2;
+        for (const QPoint at : {QPoint(1, 1), QPoint(right, 1), QPoint(1, bottom), QPoint(right, bottom)})
+            QVERIFY2(!isGreenish(picture.pixel(at)), qPrintable(QStringLiteral("frame at %1,%2").arg(at.x()).arg(at.y())));
+        // Upright or turned clockwise, the red half starts at the top left.
+        QVERIFY(isReddish(picture.pixel(1, 1)) && isBluish(picture.pixel(right, bottom)));
     }
 
     void unreadableFilesGiveNothing_data()

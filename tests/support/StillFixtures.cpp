@@ -67,3 +67,60 @@ QImage StillFixtures::twoHalves(int width, int height)
     painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
     return image;
 }
+
+QByteArray StillFixtures::linearDng(const QImage &source, int orientation, const QRect &defaultCrop,
+                                    const QSize &declaredSize)
+{
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    const quint32 w = quint32(declaredSize.isValid() ? declaredSize.width() : rgb.width());
+    const quint32 h = quint32(declaredSize.isValid() ? declaredSize.height() : rgb.height());
+    QByteArray pixels;
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+
+    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    struct Entry { quint16 tag, type; quint32 count, value; };
+    const int count = defaultCrop.isValid() ? 17 : 15;
+    const quint32 extraAt = 8 + 2 + quint32(count) * 12 + 4;
+    QByteArray extra;
+    auto place = [&](const QByteArray &bytes) {
+        const quint32 at = extraAt + quint32(extra.size());
+        extra += bytes;
+        if (extra.size() % 2)
+            extra += '\0';
+        return at;
+    };
+    QByteArray bits;
+    for (int i = 0; i < 3; ++i)
+        u16(bits, 8);
+    QByteArray matrix;
+    for (int i = 0; i < 9; ++i) {
+        u32(matrix, i % 4 == 0 ? 1 : 0);
+        u32(matrix, 1);
+    }
+    const quint32 bitsAt = place(bits), modelAt = place("Plivondo Test"), matrixAt = place(matrix);
+    const quint32 pixelsAt = extraAt + quint32(extra.size());
+    // Two SHORTs fit in the value field, the first in its low half.
+    const quint32 cropOrigin = quint32(defaultCrop.x()) | quint32(defaultCrop.y()) << 16;
+    const quint32 cropSize = quint32(defaultCrop.width()) | quint32(defaultCrop.height()) << 16;
+    QList<Entry> entries = {
+        {254, 4, 1, 0}, {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1},
+        {262, 3, 1, 34892}, {271, 2, 5, 0x74736554 /* "Test" */}, {273, 4, 1, pixelsAt},
+        {274, 3, 1, quint32(orientation)}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, quint32(pixels.size())},
+        {50706, 1, 4, 0x00000401 /* DNG 1.4 */}, {50708, 2, 14, modelAt}};
+    if (defaultCrop.isValid())
+        entries << Entry{50719, 3, 2, cropOrigin} << Entry{50720, 3, 2, cropSize};
+    entries << Entry{50721, 10, 9, matrixAt};
+    QByteArray file("II*\0", 4);
+    u32(file, 8);
+    u16(file, quint32(entries.size()));
+    for (const Entry &e : std::as_const(entries)) {
+        u16(file, e.tag);
+        u16(file, e.type);
+        u32(file, e.count);
+        u32(file, e.value);
+    }
+    u32(file, 0);
+    return file + extra + pixels;
+}
