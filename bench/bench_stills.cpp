@@ -20,10 +20,10 @@
 
 namespace {
 
-double threadMilliseconds()
+double cpuMilliseconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
@@ -77,47 +77,58 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Fine detail with grain, as a camera's JPEG at its best quality holds: about 5 MB each.
+    // Two kinds of 4:2:2 photograph at a camera's best quality: one with fine grain (about 5 MB)
+    // and one of clean flat surfaces (about 1.5 MB), where fixed costs weigh most.
     QTemporaryDir dir;
-    QStringList photos;
-    for (int i = 0; i < 3; ++i) {
-        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
-        const QString source = QStringLiteral("testsrc2=s=6000x4000,noise=alls=%1:allf=u,hue=h=%2").arg(8 + 2 * i).arg(40 * i);
-        if (!MediaFixtures::make({"-f", "lavfi", "-i", source, "-frames:v", "1", "-q:v", "2", "-pix_fmt", "yuvj422p"}, path)) {
-            std::fprintf(stderr, "could not make %s\n", qPrintable(path));
-            return 1;
+    const struct
+    {
+        const char *name;
+        QString filter;
+    } kinds[] = {{"grainy", QStringLiteral("testsrc2=s=6000x4000,noise=alls=%1:allf=u,hue=h=%2")},
+                 {"clean", QStringLiteral("testsrc2=s=6000x4000,hue=h=%2%1")}};
+    for (const auto &kind : kinds) {
+        QStringList photos;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1_%2.JPG").arg(QLatin1String(kind.name)).arg(i));
+            const QString source = kind.filter.arg(kind.filter.contains("noise") ? QString::number(8 + 2 * i) : QString())
+                                       .arg(40 * i);
+            if (!MediaFixtures::make({"-f", "lavfi", "-i", source, "-frames:v", "1", "-q:v", "2", "-pix_fmt", "yuvj422p"},
+                                     path)) {
+                std::fprintf(stderr, "could not make %s\n", qPrintable(path));
+                return 1;
+            }
+            photos << path;
         }
-        photos << path;
-    }
 
-    std::vector<double> ours, floor;
-    int pictures = 0, widths = 0;
-    QString resolution;
-    for (int round = 0; round < rounds; ++round) {
-        for (const QString &photo : photos) {
-            // Alternate the order, so that neither side always finds the other's file cached.
-            for (int side = 0; side < 2; ++side) {
-                const bool oursFirst = round % 2 == 0;
-                const double start = threadMilliseconds();
-                if ((side == 0) == oursFirst) {
-                    const ClipStore::Inspection inspection = ClipStore::inspectFile(photo, ClipFileType::image, true);
-                    ours.push_back(threadMilliseconds() - start);
-                    pictures += !inspection.thumbnail.isNull();
-                    resolution = inspection.resolution;
-                } else {
-                    widths += floorDecode(photo) > 0;
-                    floor.push_back(threadMilliseconds() - start);
+        std::vector<double> ours, floor;
+        int pictures = 0, decodes = 0;
+        QString resolution;
+        for (int round = 0; round < rounds; ++round) {
+            for (const QString &photo : std::as_const(photos)) {
+                // Alternate the order, so that neither side always finds the other's file cached.
+                for (int side = 0; side < 2; ++side) {
+                    const bool oursFirst = round % 2 == 0;
+                    const double start = cpuMilliseconds();
+                    if ((side == 0) == oursFirst) {
+                        const ClipStore::Inspection inspection = ClipStore::inspectFile(photo, ClipFileType::image, true);
+                        ours.push_back(cpuMilliseconds() - start);
+                        pictures += !inspection.thumbnail.isNull();
+                        resolution = inspection.resolution;
+                    } else {
+                        decodes += floorDecode(photo) > 0;
+                        floor.push_back(cpuMilliseconds() - start);
+                    }
                 }
             }
         }
-    }
 
-    const double oursMs = median(ours), floorMs = median(floor);
-    std::printf("24-megapixel JPEG (6000x4000, %lld bytes), %d files x %d rounds, CPU time of one thread\n",
-                qint64(QFile(photos.first()).size()), int(photos.size()), rounds);
-    std::printf("our inspection (size %s + thumbnail): median %.1f ms (%d pictures)\n", qPrintable(resolution), oursMs,
-                pictures);
-    std::printf("libjpeg-turbo DCT-scaled decode:        median %.1f ms (%d decodes)\n", floorMs, widths);
-    std::printf("ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
+        const double oursMs = median(ours), floorMs = median(floor);
+        std::printf("%s 24-megapixel JPEG (6000x4000 4:2:2, %lld bytes), %d files x %d rounds\n", kind.name,
+                    qint64(QFile(photos.first()).size()), int(photos.size()), rounds);
+        std::printf("  our inspection (size %s + thumbnail): median %.1f ms CPU (%d pictures)\n", qPrintable(resolution),
+                    oursMs, pictures);
+        std::printf("  libjpeg-turbo DCT-scaled decode:        median %.1f ms CPU (%d decodes)\n", floorMs, decodes);
+        std::printf("  ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
+    }
     return 0;
 }

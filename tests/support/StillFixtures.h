@@ -21,6 +21,10 @@ public:
     // the header while the pixel data stays that of image.
     static QByteArray linearDng(const QImage &image, int orientation, const QRect &defaultCrop = {},
                                 const QSize &declaredSize = {});
+    // A HEIC whose primary picture is a grid of columns x rows tiles, every tile the same coded
+    // image of tile (written by libheif): a few kilobytes that declare a picture of any size.
+    // "" when libheif has no HEVC encoder here.
+    static QByteArray heicGrid(const QImage &tile, int columns, int rows);
     // Left half red, right half blue: after a turn the halves tell which way it went.
     static QImage twoHalves(int width, int height);
 };
