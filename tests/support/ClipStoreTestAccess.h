@@ -39,7 +39,7 @@ struct ClipStoreTestAccess
     }
     static void setThumbnail(ClipStore &store, const QUuid &id, const QImage &image)
     {
-        store.m_thumbnails.insert(id, image);
+        store.m_thumbnails.insert(id, CompactImage::encode(image));
     }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {
