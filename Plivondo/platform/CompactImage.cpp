@@ -184,13 +184,12 @@ QImage CompactImage::decodeScaled(const QSize &pixelSize) const
 {
     if (isNull() || pixelSize.isEmpty())
         return {};
-    QImage image = m_kind == Kind::jpeg
-                       ? JpegCodec::readBytes(m_bytes, nullptr, [&pixelSize](const JpegCodec::Header &) { return pixelSize; })
-                       : decode();
-    if (image.isNull())
-        return {};
-    if (image.size() != pixelSize)
+    // Decoded whole and scaled by area, as the uncompressed picture would be: reducing in the
+    // DCT first saves little on a picture this small and draws fine detail differently.
+    QImage image = decode();
+    if (!image.isNull() && image.size() != pixelSize) {
         image = image.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.setDevicePixelRatio(m_devicePixelRatio);
+        image.setDevicePixelRatio(m_devicePixelRatio);
+    }
     return image;
 }

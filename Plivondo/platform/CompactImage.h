@@ -27,8 +27,8 @@ public:
 
     // The picture at its own size and device pixel ratio.
     QImage decode() const;
-    // The picture stretched to exactly pixelSize, as cards and rows draw it; a JPEG is reduced
-    // while it is decoded, so a small request costs little. Keeps the device pixel ratio.
+    // The picture stretched to exactly pixelSize, as cards and rows draw it. Keeps the device
+    // pixel ratio.
     QImage decodeScaled(const QSize &pixelSize) const;
 
 private:
