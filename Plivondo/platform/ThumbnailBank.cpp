@@ -193,20 +193,18 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize) const
     if (found == m_pictures.cend())
         return {};
     const Key key{id, pixelSize};
-    QImage image;
-    if (const QImage *cached = m_scaled.object(key)) {
-        image = *cached;
-    } else {
-        // A decode ahead that has not started is done here; one under way is waited for briefly.
-        if (const std::shared_ptr<Decode> ahead = m_ahead.take(key))
-            image = ahead->take();
-        if (image.isNull())
-            image = found->image.decodeScaled(pixelSize);
-        if (image.isNull())
-            return {};
-        m_scaled.insert(key, new QImage(image), costOf(image));
-    }
+    // The pictures after this one are under way before this one is decoded here.
     readAhead(found->order, pixelSize);
+    if (const QImage *cached = m_scaled.object(key))
+        return *cached;
+    QImage image;
+    // A decode ahead that has not started is done here; one under way is waited for briefly.
+    if (const std::shared_ptr<Decode> ahead = m_ahead.take(key))
+        image = ahead->take();
+    if (image.isNull())
+        image = found->image.decodeScaled(pixelSize);
+    if (!image.isNull())
+        m_scaled.insert(key, new QImage(image), costOf(image));
     return image;
 }
 
