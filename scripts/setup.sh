@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins qt6-qpa-plugins
   libqt6opengl6-dev libgl-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libraw-dev libheif-dev zlib1g-dev
+  libraw-dev libheif-dev libjpeg62-turbo-dev zlib1g-dev
   ffmpeg xvfb xauth fonts-dejavu-core
 )
 

@@ -5,6 +5,7 @@
 #include "FileName.h"
 #include "FrameGrabber.h"
 #include "Log.h"
+#include "MediaText.h"
 #include "MediaAsset.h"
 #include "NumberText.h"
 #include "QuickLookThumbnailGenerator.h"
@@ -132,10 +133,12 @@ QImage letterboxThumbnail(const QImage &picture)
     return canvas;
 }
 
+// Stills are decoded with the longer side at most 640 pixels, the file's orientation applied.
+constexpr QSize stillBox(640, 640);
+
 QImage loadImageThumbnail(const QString &path)
 {
-    // The longer side at most 640 pixels, the file's orientation applied.
-    return letterboxThumbnail(StillImage::decodeFitting(path, QSize(640, 640)));
+    return letterboxThumbnail(StillImage::decodeFitting(path, stillBox));
 }
 
 // Thumbnails are kept at most 640x360 pixels, whatever a fallback step delivered.
@@ -147,6 +150,16 @@ QImage fitForStorage(const QImage &image)
 }
 
 } // namespace
+
+MediaInfoLoader::StillFacts MediaInfoLoader::loadStill(const QString &path, bool thumbnailWanted)
+{
+    const StillImage::Still still = StillImage::read(path, thumbnailWanted ? stillBox : QSize());
+    StillFacts facts;
+    if (still.size.isValid())
+        facts.resolution = MediaText::resolution(still.size.width(), still.size.height());
+    facts.thumbnail = fitForStorage(letterboxThumbnail(still.image));
+    return facts;
+}
 
 QImage MediaInfoLoader::loadThumbnail(const QString &path, ClipFileType kind)
 {

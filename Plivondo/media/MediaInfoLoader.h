@@ -15,4 +15,13 @@ public:
     static QString loadResolution(const QString &path, ClipFileType kind);
     static VideoInfo loadVideoInfo(const QString &path, ClipFileType kind);
     static QImage loadThumbnail(const QString &path, ClipFileType kind);
+
+    // A still's resolution and, when wanted, its thumbnail, as the two calls above give them,
+    // from one reading of the file: the import asks both of every photograph.
+    struct StillFacts
+    {
+        QString resolution;
+        QImage thumbnail;
+    };
+    static StillFacts loadStill(const QString &path, bool thumbnailWanted);
 };

@@ -1,8 +1,8 @@
 #include "StillImage.h"
 
+#include "JpegCodec.h"
 #include "RegularFile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
@@ -50,89 +50,184 @@ QImage fitWithin(const QImage &image, const QSize &box)
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// libraw's flip: 3 is a half turn, 5 a quarter turn counter-clockwise, 6 clockwise;
-// the bit 4 means width and height trade places.
-QImage applyRawFlip(const QImage &image, int flip)
+// Turns and mirrors a picture as stored into the way it is shown, by its EXIF orientation.
+QImage orientUpright(const QImage &image, int orientation)
 {
-    switch (flip) {
-    case 1:
-        return image.mirrored(true, false);
+    switch (orientation) {
     case 2:
-        return image.mirrored(false, true);
+        return image.mirrored(true, false);
     case 3:
         return image.transformed(QTransform().rotate(180));
     case 4:
-        return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+        return image.mirrored(false, true);
     case 5:
-        return image.transformed(QTransform().rotate(270));
+        return image.transformed(QTransform().rotate(90)).mirrored(true, false);
     case 6:
         return image.transformed(QTransform().rotate(90));
     case 7:
         return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8:
+        return image.transformed(QTransform().rotate(270));
     default:
         return image;
     }
 }
 
-// ---- Qt's readers ----
-
-QSize qtPixelSize(const QString &path)
+bool isQuarterTurn(int orientation)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return {};
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return size;
+    return orientation >= 5;
 }
 
-QImage qtDecode(const QString &path, const QSize &box)
+// A file may declare any size in a few bytes; decoding it is what costs.
+bool declaresTooMany(const QSize &stored)
 {
-    QImageReader reader(path);
+    return qint64(stored.width()) * stored.height() > StillImage::mostPixels;
+}
+
+// What a still declares for showing and, when asked, its picture; both from one reading.
+using Still = StillImage::Still;
+
+// ---- JPEG, read once for its header and its DCT-reduced picture ----
+
+// The size a picture must still cover, in the stored orientation, to fit box once turned.
+QSize storedCoverage(const QSize &stored, int orientation, const QSize &box)
+{
+    const QSize upright = isQuarterTurn(orientation) ? stored.transposed() : stored;
+    const QSize fitted = fittedSize(upright, box);
+    return isQuarterTurn(orientation) ? fitted.transposed() : fitted;
+}
+
+// JpegCodec's answer: how large to decode, or nothing for a picture that is not wanted.
+JpegCodec::Coverage coverageFor(const QSize &box)
+{
+    return [box](const JpegCodec::Header &header) {
+        if (box.isEmpty() || header.size.isEmpty() || declaresTooMany(header.size))
+            return QSize();
+        return storedCoverage(header.size, header.orientation, box);
+    };
+}
+
+Still stillFromJpeg(const QImage &stored, const JpegCodec::Header &header, const QSize &box)
+{
+    Still still;
+    if (header.size.isEmpty())
+        return still;
+    still.size = isQuarterTurn(header.orientation) ? header.size.transposed() : header.size;
+    if (!stored.isNull())
+        still.image = fitWithin(orientUpright(stored, header.orientation), box);
+    return still;
+}
+
+// ---- Qt's readers, for everything else (and JPEGs libjpeg's own colour models cannot show) ----
+
+Still qtRead(QImageReader &reader, const QSize &box)
+{
+    Still still;
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (stored.isValid() && !stored.isEmpty()) {
-        // The scaled size is in the stored orientation: the turn comes after it.
-        const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize storedBox = quarterTurn ? box.transposed() : box;
-        const QSize target = fittedSize(stored, storedBox);
-        if (target != stored)
-            reader.setScaledSize(target);
+    if (!stored.isValid() || stored.isEmpty())
+        return still;
+    const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    still.size = quarterTurn ? stored.transposed() : stored;
+    if (box.isEmpty() || declaresTooMany(stored))
+        return still;
+    // The scaled size is in the stored orientation: the turn comes after it.
+    const QSize target = fittedSize(stored, quarterTurn ? box.transposed() : box);
+    if (target != stored)
+        reader.setScaledSize(target);
+    still.image = fitWithin(reader.read(), box);
+    return still;
+}
+
+Still qtStill(const QString &path, const QSize &box)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (JpegCodec::looksLikeJpeg(file.peek(3))) {
+        file.close();
+        JpegCodec::Header header;
+        const QImage stored = JpegCodec::readFile(path, &header, coverageFor(box));
+        const Still still = stillFromJpeg(stored, header, box);
+        // A picture that was wanted and allowed but not decoded here may still be Qt's to read.
+        if (!still.image.isNull() || box.isEmpty() || !still.size.isValid() || declaresTooMany(header.size))
+            return still;
+        file.open(QIODevice::ReadOnly);
     }
-    return fitWithin(reader.read(), box);
+    QImageReader reader(&file);
+    return qtRead(reader, box);
 }
 
 // ---- camera raws ----
 
-QSize rawPixelSize(const QString &path)
+// Opens a camera raw with the area its file declares for showing taken as its image: a DNG's
+// default crop is applied by libraw itself, so the sensor's borders never reach the picture.
+std::unique_ptr<LibRaw> openRaw(const QString &path)
 {
     auto raw = std::make_unique<LibRaw>();
+    raw->imgdata.params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
+    raw->imgdata.params.half_size = 1;
+    raw->imgdata.params.use_camera_wb = 1;
+    raw->imgdata.params.output_bps = 8;
     if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
         return {};
-    QSize size(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
-    if (size.isEmpty())
-        return {};
-    if (raw->imgdata.sizes.flip & 4)
-        size.transpose();
-    return size;
+    return raw;
 }
 
+// The declared area within libraw's image, in its stored orientation: other makers' crops
+// (a CR3's 6000x4000 inside 6024x4020) come as an inset size. Where libraw places the inset
+// differs by maker, so it is centred: the borders it trims are a few pixels a side. Null when
+// the whole image is shown.
+QRect declaredInset(const LibRaw &raw)
+{
+    const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
+    const libraw_raw_inset_crop_t &inset = sizes.raw_inset_crop;
+    if (inset.cwidth == 0 || inset.cheight == 0 || inset.cwidth > sizes.width || inset.cheight > sizes.height
+        || (inset.cwidth == sizes.width && inset.cheight == sizes.height))
+        return {};
+    QRect centred(0, 0, inset.cwidth, inset.cheight);
+    centred.moveCenter(QRect(0, 0, sizes.width, sizes.height).center());
+    return centred;
+}
+
+// The declared inset in a developed image of the given size: scaled like it (half size) and
+// turned with it.
+QRect insetOfDeveloped(const QRect &inset, const LibRaw &raw, const QSize &developed)
+{
+    const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
+    const int flip = sizes.flip;
+    const QSize stored = (flip & 4) ? developed.transposed() : developed;
+    const double sx = double(stored.width()) / sizes.width, sy = double(stored.height()) / sizes.height;
+    QRectF area(inset.x() * sx, inset.y() * sy, inset.width() * sx, inset.height() * sy);
+    const double w = stored.width(), h = stored.height();
+    // Where the stored area lands once the picture is turned as libraw turns it.
+    switch (flip) {
+    case 3:
+        area = QRectF(w - area.right(), h - area.bottom(), area.width(), area.height());
+        break;
+    case 5:
+        area = QRectF(area.y(), w - area.right(), area.height(), area.width());
+        break;
+    case 6:
+        area = QRectF(h - area.bottom(), area.x(), area.height(), area.width());
+        break;
+    default:
+        break;
+    }
+    return area.toAlignedRect().intersected(QRect(QPoint(0, 0), developed));
+}
+
+// libraw's flip as an EXIF orientation (libraw numbers them its own way).
+int orientationOfFlip(int flip)
+{
+    static const int orientations[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? orientations[flip] : 1;
+}
+
+// A developed bitmap (8 bits, grey or RGB) as an image.
 QImage imageFromProcessed(const libraw_processed_image_t *processed)
 {
-    if (!processed)
-        return {};
-    if (processed->type == LIBRAW_IMAGE_JPEG) {
-        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(processed->data),
-                                                   qsizetype(processed->data_size));
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer, "jpeg");
-        // The raw's own orientation is applied afterwards; the preview's is not trusted.
-        reader.setAutoTransform(false);
-        return reader.read();
-    }
-    if (processed->type == LIBRAW_IMAGE_BITMAP && processed->bits == 8
+    if (processed && processed->type == LIBRAW_IMAGE_BITMAP && processed->bits == 8
         && (processed->colors == 3 || processed->colors == 1)) {
         const int width = processed->width, height = processed->height;
         const qsizetype bytesPerLine = qsizetype(width) * processed->colors;
@@ -145,34 +240,64 @@ QImage imageFromProcessed(const libraw_processed_image_t *processed)
     return {};
 }
 
-QImage rawDecode(const QString &path, const QSize &box)
+// The camera's own preview, as stored: a JPEG reduced in the DCT to what box needs, or a bitmap.
+QImage previewOf(const libraw_processed_image_t *processed, int orientation, const QSize &box)
 {
-    auto raw = std::make_unique<LibRaw>();
-    raw->imgdata.params.half_size = 1;
-    raw->imgdata.params.use_camera_wb = 1;
-    raw->imgdata.params.output_bps = 8;
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+    if (!processed)
         return {};
-    const int flip = raw->imgdata.sizes.flip;
+    if (processed->type == LIBRAW_IMAGE_JPEG) {
+        // The raw's own orientation is applied afterwards; the preview's is not trusted.
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(processed->data),
+                                                         qsizetype(processed->data_size));
+        return JpegCodec::readBytes(bytes, nullptr, [&](const JpegCodec::Header &header) {
+            if (header.size.isEmpty() || declaresTooMany(header.size))
+                return QSize();
+            return storedCoverage(header.size, orientation, box);
+        });
+    }
+    return imageFromProcessed(processed);
+}
 
+Still rawStill(const QString &path, const QSize &box)
+{
+    Still still;
+    const std::unique_ptr<LibRaw> raw = openRaw(path);
+    if (!raw)
+        return still;
+    const libraw_image_sizes_t &sizes = raw->imgdata.sizes;
+    const QRect inset = declaredInset(*raw);
+    still.size = inset.isNull() ? QSize(sizes.width, sizes.height) : inset.size();
+    if (still.size.isEmpty())
+        return {};
+    if (sizes.flip & 4)
+        still.size.transpose();
+    if (box.isEmpty() || declaresTooMany(QSize(sizes.raw_width, sizes.raw_height)))
+        return still;
+
+    const int orientation = orientationOfFlip(sizes.flip);
     if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
         int error = 0;
         libraw_processed_image_t *thumb = raw->dcraw_make_mem_thumb(&error);
-        QImage preview = imageFromProcessed(thumb);
+        const QImage preview = previewOf(thumb, orientation, box);
         LibRaw::dcraw_clear_mem(thumb);
-        if (!preview.isNull())
-            return fitWithin(applyRawFlip(preview, flip), box);
+        if (!preview.isNull()) {
+            still.image = fitWithin(orientUpright(preview, orientation), box);
+            return still;
+        }
     }
 
-    // No usable preview: develop the sensor data at half size. The developed image already
-    // carries the orientation.
+    // No usable preview: develop the sensor data at half size, keeping the declared area. The
+    // developed image already carries the orientation.
     if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
-        return {};
+        return still;
     int error = 0;
     libraw_processed_image_t *developed = raw->dcraw_make_mem_image(&error);
     QImage image = imageFromProcessed(developed);
     LibRaw::dcraw_clear_mem(developed);
-    return fitWithin(image, box);
+    if (!inset.isNull() && !image.isNull())
+        image = image.copy(insetOfDeveloped(inset, *raw, image.size()));
+    still.image = fitWithin(image, box);
+    return still;
 }
 
 // ---- HEIF ----
@@ -205,66 +330,60 @@ HeifHandle openPrimaryHeif(const QString &path, HeifContext &context)
     return HeifHandle(handle);
 }
 
-QSize heifPixelSize(const QString &path)
+Still heifStill(const QString &path, const QSize &box)
 {
+    Still still;
     HeifContext context;
     const HeifHandle handle = openPrimaryHeif(path, context);
     if (!handle)
-        return {};
-    // The handle's size is the one after the file's rotation, mirror and crop.
+        return still;
+    // The handle's size is the one after the file's rotation, mirror and crop; a grid's is the
+    // whole picture its tiles make up.
     const QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
-    return size.isEmpty() ? QSize() : size;
-}
-
-QImage heifDecode(const QString &path, const QSize &box)
-{
-    HeifContext context;
-    const HeifHandle handle = openPrimaryHeif(path, context);
-    if (!handle)
-        return {};
+    if (size.isEmpty())
+        return still;
+    still.size = size;
+    if (box.isEmpty() || declaresTooMany(size))
+        return still;
     heif_image *decoded = nullptr;
     if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
         != heif_error_Ok)
-        return {};
+        return still;
     const HeifImage image(decoded);
     int stride = 0;
     const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane || width <= 0 || height <= 0 || stride < width * 4)
-        return {};
+        return still;
     const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
-    return fitWithin(view.copy(), box);
+    still.image = fitWithin(view.copy(), box);
+    return still;
 }
 
 } // namespace
 
-QSize StillImage::pixelSize(const QString &path)
+StillImage::Still StillImage::read(const QString &path, const QSize &box)
 {
     if (!RegularFile::isRegular(path))
         return {};
     switch (routeFor(path)) {
     case Route::raw:
-        return rawPixelSize(path);
+        return rawStill(path, box);
     case Route::heif:
-        return heifPixelSize(path);
+        return heifStill(path, box);
     case Route::qt:
         break;
     }
-    return qtPixelSize(path);
+    return qtStill(path, box);
+}
+
+QSize StillImage::pixelSize(const QString &path)
+{
+    return read(path, QSize()).size;
 }
 
 QImage StillImage::decodeFitting(const QString &path, const QSize &box)
 {
-    if (box.isEmpty() || !RegularFile::isRegular(path))
-        return {};
-    switch (routeFor(path)) {
-    case Route::raw:
-        return rawDecode(path, box);
-    case Route::heif:
-        return heifDecode(path, box);
-    case Route::qt:
-        break;
-    }
-    return qtDecode(path, box);
+    return box.isEmpty() ? QImage() : read(path, box).image;
 }

@@ -36,6 +36,8 @@ struct ClipStore::ImportFileResult
     ClipFileType kind;
     qint64 fileSize = 0;
     Inspection inspection;
+    // The inspection's thumbnail, made compact on the worker: the GUI thread only files it.
+    CompactImage thumbnail;
 };
 
 struct ClipStore::WorkerLink
@@ -233,6 +235,8 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                     hook(item.file, thumbnailWanted);
                 result.inspection = inspector ? inspector(item.file, result.kind, thumbnailWanted)
                                               : ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
+                result.thumbnail = CompactImage::encode(result.inspection.thumbnail);
+                result.inspection.thumbnail = QImage();
             }
             std::lock_guard lock(link->mutex);
             if (ClipStore *store = link->store) {
@@ -296,8 +300,8 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
     clip.cameraModel = facts.cameraModel;
     clip.lensInfo = facts.lensInfo;
 
-    if (!facts.thumbnail.isNull())
-        m_thumbnails.insert(clip.id, std::move(facts.thumbnail));
+    if (!result.thumbnail.isNull())
+        m_thumbnails.insert(clip.id, result.thumbnail);
     run.clips.append(clip);
     m_folderImportCounts[clip.sourceFolder] += 1;
     m_folderPendingCounts[clip.sourceFolder] += 1;

@@ -10,7 +10,14 @@
 ClipStore::Inspection ClipStore::inspectFile(const QString &file, ClipFileType kind, bool thumbnailWanted)
 {
     Inspection result;
-    result.resolution = MediaInfoLoader::loadResolution(file, kind);
+    // A photograph is read once for its size and its picture.
+    MediaInfoLoader::StillFacts still;
+    if (kind == ClipFileType::image) {
+        still = MediaInfoLoader::loadStill(file, thumbnailWanted);
+        result.resolution = still.resolution;
+    } else {
+        result.resolution = MediaInfoLoader::loadResolution(file, kind);
+    }
     const VideoInfo video = MediaInfoLoader::loadVideoInfo(file, kind);
     result.fps = video.fps;
     result.duration = video.duration;
@@ -30,6 +37,6 @@ ClipStore::Inspection ClipStore::inspectFile(const QString &file, ClipFileType k
     }
 
     if (thumbnailWanted)
-        result.thumbnail = MediaInfoLoader::loadThumbnail(file, kind);
+        result.thumbnail = kind == ClipFileType::image ? still.thumbnail : MediaInfoLoader::loadThumbnail(file, kind);
     return result;
 }

@@ -147,7 +147,7 @@ private slots:
         ThumbnailBank bank;
         QImage red(320, 180, QImage::Format_RGB32);
         red.fill(Qt::red);
-        bank.insert(clip.id, red);
+        bank.insert(clip.id, CompactImage::encode(red));
         const QImage shown = paintRow(clip, false, &bank);
         QVERIFY(PixelChecks::isNear(shown.pixelColor(48, 31), Qt::red));
         QVERIFY(PixelChecks::isNear(shown.pixelColor(5, 10), Qt::red));

@@ -27,57 +27,6 @@ bool near(const QColor &a, const QColor &b, int slack = 30)
 
 const QColor ground(20, 20, 20);
 
-// A minimal linear DNG (uncompressed 8-bit RGB, an identity colour matrix) with the given
-// EXIF orientation: the camera-raw route of the still decoder reads it like a camera's file.
-QByteArray linearDng(const QImage &source, int orientation)
-{
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    const quint32 w = quint32(rgb.width()), h = quint32(rgb.height());
-    QByteArray pixels;
-    for (int y = 0; y < rgb.height(); ++y)
-        pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(w) * 3);
-
-    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
-    struct Entry { quint16 tag, type; quint32 count, value; };
-    const int count = 15;
-    const quint32 extraAt = 8 + 2 + count * 12 + 4;
-    QByteArray extra;
-    auto place = [&](const QByteArray &bytes) {
-        const quint32 at = extraAt + quint32(extra.size());
-        extra += bytes;
-        if (extra.size() % 2)
-            extra += '\0';
-        return at;
-    };
-    QByteArray bits;
-    for (int i = 0; i < 3; ++i)
-        u16(bits, 8);
-    QByteArray matrix;
-    for (int i = 0; i < 9; ++i) {
-        u32(matrix, i % 4 == 0 ? 1 : 0);
-        u32(matrix, 1);
-    }
-    const quint32 bitsAt = place(bits), modelAt = place("Plivondo Test"), matrixAt = place(matrix);
-    const quint32 pixelsAt = extraAt + quint32(extra.size());
-    const Entry entries[count] = {
-        {254, 4, 1, 0}, {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1},
-        {262, 3, 1, 34892}, {271, 2, 5, 0x74736554 /* "Test" */}, {273, 4, 1, pixelsAt},
-        {274, 3, 1, quint32(orientation)}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, quint32(pixels.size())},
-        {50706, 1, 4, 0x00000401 /* DNG 1.4 */}, {50708, 2, 14, modelAt}, {50721, 10, 9, matrixAt}};
-    QByteArray file("II*\0", 4);
-    u32(file, 8);
-    u16(file, count);
-    for (const Entry &e : entries) {
-        u16(file, e.tag);
-        u16(file, e.type);
-        u32(file, e.count);
-        u32(file, e.value);
-    }
-    u32(file, 0);
-    return file + extra + pixels;
-}
-
 } // namespace
 
 class TestThumbnailPipeline : public QObject
@@ -311,7 +260,7 @@ private slots:
 
     void rawIsLetterboxedUpright()
     {
-        const QString raw = tree->write("media/RAW_0001.DNG", linearDng(StillFixtures::twoHalves(400, 200), 6));
+        const QString raw = tree->write("media/RAW_0001.DNG", StillFixtures::linearDng(StillFixtures::twoHalves(400, 200), 6));
         const QImage image = MediaInfoLoader::loadThumbnail(raw, ClipFileType::image);
         if (image.isNull())
             QSKIP("libraw here does not read the minimal linear DNG this test can write");

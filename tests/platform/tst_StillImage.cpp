@@ -3,8 +3,10 @@
 #include "support/StillFixtures.h"
 #include "support/TempTree.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -13,6 +15,78 @@ namespace {
 
 bool isReddish(QRgb c) { return qRed(c) > 180 && qBlue(c) < 80; }
 bool isBluish(QRgb c) { return qBlue(c) > 180 && qRed(c) < 80; }
+bool isGreenish(QRgb c) { return qGreen(c) > 150 && qRed(c) < 100 && qBlue(c) < 100; }
+
+// The two halves inside a green frame of the given width.
+QImage framedHalves(int width, int height, int frame)
+{
+    QImage image(width + 2 * frame, height + 2 * frame, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QPainter(&image).drawImage(frame, frame, StillFixtures::twoHalves(width, height));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+void putBigEndian(QByteArray &bytes, qsizetype at, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char(value >> (8 * (size - 1 - i)));
+}
+
+// The JPEG with its frame header declaring width x height.
+QByteArray jpegDeclaring(QByteArray jpeg, int width, int height)
+{
+    for (qsizetype at = 2; at + 9 < jpeg.size();) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            putBigEndian(jpeg, at + 5, quint32(height), 2);
+            putBigEndian(jpeg, at + 7, quint32(width), 2);
+            break;
+        }
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return jpeg;
+}
+
+// The PNG with its header declaring width x height, its checksum made to match.
+QByteArray pngDeclaring(QByteArray png, int width, int height)
+{
+    putBigEndian(png, 16, quint32(width), 4);
+    putBigEndian(png, 20, quint32(height), 4);
+    quint32 crc = 0xFFFFFFFF;
+    for (qsizetype i = 12; i < 29; ++i) {
+        crc ^= uchar(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    putBigEndian(png, 29, ~crc, 4);
+    return png;
+}
+
+// The little-endian TIFF with its first directory declaring width x height.
+QByteArray tiffDeclaring(QByteArray tiff, int width, int height)
+{
+    auto u16 = [&](qsizetype at) { return quint32(uchar(tiff[at]) | uchar(tiff[at + 1]) << 8); };
+    const qsizetype ifd = qsizetype(u16(4) | u16(6) << 16);
+    for (quint32 i = 0; i < u16(ifd); ++i) {
+        const qsizetype entry = ifd + 2 + qsizetype(i) * 12;
+        const quint32 tag = u16(entry);
+        if (tag != 256 && tag != 257)
+            continue;
+        const quint32 value = quint32(tag == 256 ? width : height);
+        for (int b = 0; b < 4; ++b) // a SHORT takes the low half, a LONG all four bytes
+            tiff[entry + 8 + b] = u16(entry + 2) == 3 && b >= 2 ? char(0) : char(value >> (8 * b));
+    }
+    return tiff;
+}
 
 } // namespace
 
@@ -21,34 +95,49 @@ class TestStillImage : public QObject
     Q_OBJECT
 
 private slots:
+    // Every EXIF orientation: four coloured quarters tell each turn and mirror apart.
     void sizeAndUprightPicture_data()
     {
         QTest::addColumn<int>("orientation");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("redOnTop"); // only for quarter turns
-        QTest::newRow("no tag") << 0 << QSize(400, 200) << false;
-        QTest::newRow("half turn keeps width x height") << 3 << QSize(400, 200) << false;
-        QTest::newRow("orientation 6 turns clockwise") << 6 << QSize(200, 400) << true;
-        QTest::newRow("orientation 8 turns counter-clockwise") << 8 << QSize(200, 400) << false;
+        QTest::addColumn<QString>("corners"); // top left, top right, bottom left, bottom right
+        QTest::newRow("no tag") << 0 << QSize(400, 200) << "RBGY";
+        QTest::newRow("1 as stored") << 1 << QSize(400, 200) << "RBGY";
+        QTest::newRow("2 mirrored") << 2 << QSize(400, 200) << "BRYG";
+        QTest::newRow("3 half turn keeps width x height") << 3 << QSize(400, 200) << "YGBR";
+        QTest::newRow("4 upside down mirror") << 4 << QSize(400, 200) << "GYRB";
+        QTest::newRow("5 transposed") << 5 << QSize(200, 400) << "RGBY";
+        QTest::newRow("6 turns clockwise") << 6 << QSize(200, 400) << "GRYB";
+        QTest::newRow("7 transversed") << 7 << QSize(200, 400) << "YBGR";
+        QTest::newRow("8 turns counter-clockwise") << 8 << QSize(200, 400) << "BYRG";
     }
     void sizeAndUprightPicture()
     {
         QFETCH(int, orientation);
         QFETCH(QSize, size);
-        QFETCH(bool, redOnTop);
+        QFETCH(QString, corners);
+        QImage quarters(400, 200, QImage::Format_RGB32);
+        {
+            QPainter painter(&quarters);
+            painter.fillRect(0, 0, 200, 100, Qt::red);
+            painter.fillRect(200, 0, 200, 100, Qt::blue);
+            painter.fillRect(0, 100, 200, 100, Qt::green);
+            painter.fillRect(200, 100, 200, 100, Qt::yellow);
+        }
         TempTree tree;
-        const QString path = tree.write(QStringLiteral("photo.jpg"), StillFixtures::jpegWithOrientation(StillFixtures::twoHalves(400, 200), orientation));
+        const QString path = tree.write(QStringLiteral("photo.jpg"), StillFixtures::jpegWithOrientation(quarters, orientation));
         QCOMPARE(StillImage::pixelSize(path), size);
 
         const QImage full = StillImage::decodeFitting(path, QSize(640, 640));
         QCOMPARE(full.size(), size);
-        if (size.height() > size.width()) {
-            const QRgb top = full.pixel(100, 20), bottom = full.pixel(100, 380);
-            QVERIFY(redOnTop ? isReddish(top) && isBluish(bottom) : isBluish(top) && isReddish(bottom));
-        } else {
-            const QRgb left = full.pixel(20, 100), right = full.pixel(380, 100);
-            QVERIFY(orientation == 3 ? isBluish(left) && isReddish(right) : isReddish(left) && isBluish(right));
+        const int right = full.width() - 20, bottom = full.height() - 20;
+        const QPoint at[4] = {QPoint(20, 20), QPoint(right, 20), QPoint(20, bottom), QPoint(right, bottom)};
+        QString seen;
+        for (const QPoint &point : at) {
+            const QColor c = full.pixelColor(point);
+            seen += c.red() > 180 && c.green() > 180 ? u'Y' : c.red() > 180 ? u'R' : c.green() > 180 ? u'G' : u'B';
         }
+        QCOMPARE(seen, corners);
         // Fitting happens on the upright picture.
         const QImage small = StillImage::decodeFitting(path, QSize(100, 100));
         QCOMPARE(small.size(), size.scaled(100, 100, Qt::KeepAspectRatio));
@@ -87,6 +176,36 @@ private slots:
         QVERIFY(isBluish(image.pixel(8, 28)));
     }
 
+    // A raw's size is the area its file declares for showing (a DNG's default crop), not the
+    // whole area the sensor recorded, and its picture shows that same area.
+    void rawShowsItsDeclaredCrop_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("upright") << 1 << QSize(400, 200);
+        QTest::newRow("quarter turn") << 6 << QSize(200, 400);
+    }
+    void rawShowsItsDeclaredCrop()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("RAW_0001.DNG"),
+                                        StillFixtures::linearDng(framedHalves(400, 200, 24), orientation,
+                                                                 QRect(24, 24, 400, 200)));
+        QCOMPARE(StillImage::pixelSize(path), size);
+
+        const QImage picture = StillImage::decodeFitting(path, QSize(640, 640));
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), size.scaled(picture.size(), Qt::KeepAspectRatio));
+        // No frame at any edge: the corners show the halves.
+        const int right = picture.width() - 2, bottom = picture.height() - 2;
+        for (const QPoint at : {QPoint(1, 1), QPoint(right, 1), QPoint(1, bottom), QPoint(right, bottom)})
+            QVERIFY2(!isGreenish(picture.pixel(at)), qPrintable(QStringLiteral("frame at %1,%2").arg(at.x()).arg(at.y())));
+        // Upright or turned clockwise, the red half starts at the top left.
+        QVERIFY(isReddish(picture.pixel(1, 1)) && isBluish(picture.pixel(right, bottom)));
+    }
+
     void unreadableFilesGiveNothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -105,6 +224,40 @@ private slots:
         QVERIFY(!StillImage::pixelSize(path).isValid());
         QVERIFY(StillImage::decodeFitting(path, QSize(640, 640)).isNull());
         QVERIFY(!StillImage::pixelSize(tree.path(QStringLiteral("missing.jpg"))).isValid());
+    }
+
+    // A few kilobytes can declare a picture of hundreds of megapixels; decoding one took seconds
+    // and gigabytes. Their sizes are reported as declared, their pictures are never decoded.
+    void oversizedStillsAreNotDecoded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("declared");
+        const QImage small = StillFixtures::twoHalves(64, 32);
+        QTest::newRow("JPEG") << "big.jpg" << jpegDeclaring(encoded(small, "JPEG"), 60000, 30000) << QSize(60000, 30000);
+        QTest::newRow("PNG") << "big.png" << pngDeclaring(encoded(small, "PNG"), 20000, 20000) << QSize(20000, 20000);
+        QTest::newRow("TIFF") << "big.tif" << tiffDeclaring(encoded(small, "TIFF"), 20000, 15000) << QSize(20000, 15000);
+        QTest::newRow("DNG") << "big.dng" << StillFixtures::linearDng(small, 1, {}, QSize(20000, 15000))
+                             << QSize(20000, 15000);
+        // 1,000 tiles of 512x512 that all point at one coded tile.
+        QImage tile(512, 512, QImage::Format_RGB32);
+        tile.fill(Qt::red);
+        QTest::newRow("HEIC grid") << "big.heic" << StillFixtures::heicGrid(tile, 40, 25) << QSize(20480, 12800);
+    }
+    void oversizedStillsAreNotDecoded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, declared);
+        if (bytes.isEmpty())
+            QSKIP("libheif has no HEVC encoder here: no HEIC fixture");
+        TempTree tree;
+        const QString path = tree.write(name, bytes);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(StillImage::pixelSize(path), declared);
+        QVERIFY(StillImage::decodeFitting(path, QSize(640, 640)).isNull());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     }
 
     void fifoIsRefusedAtOnce()

@@ -166,13 +166,18 @@ private slots:
         const QList<ClipFile> clips = store.clips();
         const auto want = expected();
         QCOMPARE(clips.size(), want.size());
+        qsizetype pixelBytes = 0;
         for (int i = 0; i < clips.size(); ++i) {
             QCOMPARE(clips[i].originalName, want[i].first);
             QCOMPARE(texts(clips[i]), want[i].second);
             const QImage thumbnail = store.thumbnails().value(clips[i].id);
             QVERIFY2(!thumbnail.isNull(), qPrintable(clips[i].originalName));
             QVERIFY(thumbnail.width() <= 640 && thumbnail.height() <= 360);
+            pixelBytes += thumbnail.sizeInBytes();
         }
+        // The window keeps them compact: a tenth of their pixels at the most.
+        QVERIFY2(store.thumbnails().byteCount() * 10 <= pixelBytes,
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(store.thumbnails().byteCount()).arg(pixelBytes)));
         // Stills and waveforms fill the 640x360 canvas; frames are at most 320x180.
         QCOMPARE(store.thumbnails().value(clips[3].id).size(), QSize(640, 360));
         QCOMPARE(store.thumbnails().value(clips[1].id).size(), QSize(640, 360));

@@ -41,7 +41,7 @@ struct ClipStoreTestAccess
     static void append(ClipStore &store, const QList<ClipFile> &clips) { store.m_clips.append(clips); }
     static void setThumbnail(ClipStore &store, const QUuid &id, const QImage &image)
     {
-        store.m_thumbnails.insert(id, image);
+        store.m_thumbnails.insert(id, CompactImage::encode(image));
     }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {

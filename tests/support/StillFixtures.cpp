@@ -1,7 +1,9 @@
 #include "support/StillFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <libheif/heif.h>
 
@@ -66,4 +68,184 @@ QImage StillFixtures::twoHalves(int width, int height)
     painter.fillRect(0, 0, width / 2, height, Qt::red);
     painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
     return image;
+}
+
+QByteArray StillFixtures::linearDng(const QImage &source, int orientation, const QRect &defaultCrop,
+                                    const QSize &declaredSize)
+{
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    const quint32 w = quint32(declaredSize.isValid() ? declaredSize.width() : rgb.width());
+    const quint32 h = quint32(declaredSize.isValid() ? declaredSize.height() : rgb.height());
+    QByteArray pixels;
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+
+    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    struct Entry { quint16 tag, type; quint32 count, value; };
+    const int count = defaultCrop.isValid() ? 17 : 15;
+    const quint32 extraAt = 8 + 2 + quint32(count) * 12 + 4;
+    QByteArray extra;
+    auto place = [&](const QByteArray &bytes) {
+        const quint32 at = extraAt + quint32(extra.size());
+        extra += bytes;
+        if (extra.size() % 2)
+            extra += '\0';
+        return at;
+    };
+    QByteArray bits;
+    for (int i = 0; i < 3; ++i)
+        u16(bits, 8);
+    QByteArray matrix;
+    for (int i = 0; i < 9; ++i) {
+        u32(matrix, i % 4 == 0 ? 1 : 0);
+        u32(matrix, 1);
+    }
+    const quint32 bitsAt = place(bits), modelAt = place("Plivondo Test"), matrixAt = place(matrix);
+    const quint32 pixelsAt = extraAt + quint32(extra.size());
+    // Two SHORTs fit in the value field, the first in its low half.
+    const quint32 cropOrigin = quint32(defaultCrop.x()) | quint32(defaultCrop.y()) << 16;
+    const quint32 cropSize = quint32(defaultCrop.width()) | quint32(defaultCrop.height()) << 16;
+    QList<Entry> entries = {
+        {254, 4, 1, 0}, {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1},
+        {262, 3, 1, 34892}, {271, 2, 5, 0x74736554 /* "Test" */}, {273, 4, 1, pixelsAt},
+        {274, 3, 1, quint32(orientation)}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, quint32(pixels.size())},
+        {50706, 1, 4, 0x00000401 /* DNG 1.4 */}, {50708, 2, 14, modelAt}};
+    if (defaultCrop.isValid())
+        entries << Entry{50719, 3, 2, cropOrigin} << Entry{50720, 3, 2, cropSize};
+    entries << Entry{50721, 10, 9, matrixAt};
+    QByteArray file("II*\0", 4);
+    u32(file, 8);
+    u16(file, quint32(entries.size()));
+    for (const Entry &e : std::as_const(entries)) {
+        u16(file, e.tag);
+        u16(file, e.type);
+        u32(file, e.count);
+        u32(file, e.value);
+    }
+    u32(file, 0);
+    return file + extra + pixels;
+}
+
+namespace {
+
+void putU16(QByteArray &b, quint32 v)
+{
+    b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+}
+
+void putU32(QByteArray &b, quint32 v)
+{
+    putU16(b, v >> 16);
+    putU16(b, v & 0xFFFF);
+}
+
+QByteArray box(const char *type, const QByteArray &body)
+{
+    QByteArray b;
+    putU32(b, quint32(8 + body.size()));
+    return b + QByteArray(type, 4) + body;
+}
+
+QByteArray fullBox(const char *type, int version, quint32 flags, const QByteArray &body)
+{
+    QByteArray head;
+    putU32(head, quint32(version) << 24 | flags);
+    return box(type, head + body);
+}
+
+// The whole box of the given type found first in bytes, its size field included.
+QByteArray findBox(const QByteArray &bytes, const char *type)
+{
+    const qsizetype at = bytes.indexOf(QByteArray(type, 4));
+    if (at < 4)
+        return {};
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData()) + at - 4;
+    const qsizetype size = qsizetype(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    return bytes.mid(at - 4, size);
+}
+
+} // namespace
+
+QByteArray StillFixtures::heicGrid(const QImage &tile, int columns, int rows)
+{
+    QTemporaryDir dir;
+    const QString written = writeHeic(dir.filePath(QStringLiteral("tile.heic")), tile, 1);
+    if (written.isEmpty())
+        return {};
+    QFile file(written);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray single = file.readAll();
+    const QByteArray hvcC = findBox(single, "hvcC");
+    const QByteArray coded = findBox(single, "mdat").mid(8);
+    if (hvcC.isEmpty() || coded.isEmpty())
+        return {};
+
+    const int tiles = columns * rows;
+    const quint32 width = quint32(tile.width() * columns), height = quint32(tile.height() * rows);
+    QByteArray grid;
+    grid.append(char(0)).append(char(1)); // version 0, 32-bit output sizes
+    grid.append(char(rows - 1)).append(char(columns - 1));
+    putU32(grid, width);
+    putU32(grid, height);
+
+    // Item 1 is the grid, items 2 on its tiles; all tiles point at the same coded bytes.
+    auto meta = [&](quint32 mdatPayloadAt) {
+        QByteArray hdlr(4, '\0');
+        hdlr += "pict";
+        hdlr += QByteArray(13, '\0');
+        QByteArray pitm;
+        putU16(pitm, 1);
+        QByteArray iinf;
+        putU16(iinf, quint32(tiles + 1));
+        for (int item = 1; item <= tiles + 1; ++item) {
+            QByteArray infe;
+            putU16(infe, quint32(item));
+            putU16(infe, 0);
+            infe += item == 1 ? "grid" : "hvc1";
+            infe += '\0';
+            iinf += fullBox("infe", 2, item == 1 ? 0 : 1, infe);
+        }
+        QByteArray dimg;
+        putU16(dimg, 1);
+        putU16(dimg, quint32(tiles));
+        for (int item = 2; item <= tiles + 1; ++item)
+            putU16(dimg, quint32(item));
+        QByteArray iloc;
+        iloc.append(char(0x44)).append(char(0)); // 4-byte offsets and lengths, no base offset
+        putU16(iloc, quint32(tiles + 1));
+        for (int item = 1; item <= tiles + 1; ++item) {
+            putU16(iloc, quint32(item));
+            putU16(iloc, 0);
+            putU16(iloc, 1);
+            putU32(iloc, item == 1 ? mdatPayloadAt : mdatPayloadAt + quint32(grid.size()));
+            putU32(iloc, quint32(item == 1 ? grid.size() : coded.size()));
+        }
+        QByteArray tileSize, gridSize;
+        putU32(tileSize, quint32(tile.width()));
+        putU32(tileSize, quint32(tile.height()));
+        putU32(gridSize, width);
+        putU32(gridSize, height);
+        const QByteArray ipco = box("ipco", hvcC + fullBox("ispe", 0, 0, tileSize) + fullBox("ispe", 0, 0, gridSize));
+        QByteArray ipma;
+        putU32(ipma, quint32(tiles + 1));
+        for (int item = 1; item <= tiles + 1; ++item) {
+            putU16(ipma, quint32(item));
+            if (item == 1) {
+                ipma.append(char(1)).append(char(3));
+            } else {
+                ipma.append(char(2)).append(char(0x81)).append(char(2));
+            }
+        }
+        return fullBox("meta", 0, 0,
+                       fullBox("hdlr", 0, 0, hdlr) + fullBox("pitm", 0, 0, pitm) + fullBox("iinf", 0, 0, iinf)
+                           + fullBox("iref", 0, 0, box("dimg", dimg))
+                           + fullBox("iloc", 0, 0, iloc) + box("iprp", ipco + fullBox("ipma", 0, 0, ipma)));
+    };
+    QByteArray ftyp("heic", 4);
+    putU32(ftyp, 0);
+    ftyp += "mif1heic";
+    const QByteArray head = box("ftyp", ftyp);
+    const quint32 payloadAt = quint32(head.size() + meta(0).size() + 8);
+    return head + meta(payloadAt) + box("mdat", grid + coded);
 }

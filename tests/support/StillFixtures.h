@@ -2,10 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
-// Still pictures with an orientation, built in the test: a JPEG with an EXIF orientation tag
-// and a HEIC written by libheif. Orientation numbers are EXIF's (1 upright, 6 a quarter turn
+// Still pictures with an orientation, built in the test: a JPEG with an EXIF orientation tag,
+// a HEIC written by libheif and a minimal DNG. Orientation numbers are EXIF's (1 upright, 6 a quarter turn
 // clockwise to show, 8 counter-clockwise, 3 a half turn).
 class StillFixtures
 {
@@ -14,6 +15,16 @@ public:
     static QByteArray jpegWithOrientation(const QImage &image, int orientation);
     // Writes a HEIC at path; "" when libheif has no HEVC encoder here or the write fails.
     static QString writeHeic(const QString &path, const QImage &image, int orientation);
+    // A minimal linear DNG (uncompressed 8-bit RGB, an identity colour matrix) that the camera
+    // raw route reads like a camera's file. A valid defaultCrop is written as the DNG default
+    // crop (origin and size within the image); a valid declaredSize replaces the image's size in
+    // the header while the pixel data stays that of image.
+    static QByteArray linearDng(const QImage &image, int orientation, const QRect &defaultCrop = {},
+                                const QSize &declaredSize = {});
+    // A HEIC whose primary picture is a grid of columns x rows tiles, every tile the same coded
+    // image of tile (written by libheif): a few kilobytes that declare a picture of any size.
+    // "" when libheif has no HEVC encoder here.
+    static QByteArray heicGrid(const QImage &tile, int columns, int rows);
     // Left half red, right half blue: after a turn the halves tell which way it went.
     static QImage twoHalves(int width, int height);
 };

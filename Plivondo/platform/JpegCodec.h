@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+// libjpeg-turbo, used directly where Qt's reader cannot be steered: a picture decoded once,
+// reduced in the DCT to just above the size it must cover, with its header read on the way;
+// and pictures written with a chosen quality and chroma sampling. Any thread.
+class JpegCodec
+{
+public:
+    // What a JPEG's header declares.
+    struct Header
+    {
+        QSize size;          // as stored, before any orientation
+        int orientation = 1; // EXIF orientation, 1 to 8; 1 without an EXIF block
+    };
+    // Told the header, answers the size the picture must still cover once reduced (in the
+    // stored orientation); an empty size decodes nothing.
+    using Coverage = std::function<QSize(const Header &)>;
+
+    // The file's header into *header and, when coverage asks for one, its picture as stored
+    // (orientation not applied), reduced by the largest of 1/2, 1/4 and 1/8 that keeps it
+    // covering that size. Null without a picture: not a JPEG, an error, a colour model other
+    // than grey, RGB or YCbCr (header->size stays invalid when the header itself failed).
+    static QImage readFile(const QString &path, Header *header, const Coverage &coverage);
+    static QImage readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage);
+
+    // The opaque picture as a baseline JPEG; chroma kept at full resolution unless
+    // subsampleChroma. Empty on an error.
+    static QByteArray write(const QImage &image, int quality, bool subsampleChroma);
+
+    // True when bytes start like a JPEG.
+    static bool looksLikeJpeg(const QByteArray &firstBytes);
+};

@@ -1,0 +1,227 @@
+#include "CompactImage.h"
+#include "ThumbnailBank.h"
+
+#include "support/MediaFixtures.h"
+#include "support/TempTree.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+// Peak signal-to-noise ratio of b against a over the three colour channels, in dB.
+double psnr(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double squares = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int r = qRed(p[col]) - qRed(q[col]), g = qGreen(p[col]) - qGreen(q[col]), b = qBlue(p[col]) - qBlue(q[col]);
+            squares += r * r + g * g + b * b;
+        }
+    }
+    const double mean = squares / (3.0 * x.width() * x.height());
+    return mean == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
+// A waveform as the audio thumbnail draws it: a dark ground, a centre line, green bars.
+QImage waveformLike()
+{
+    QImage image(640, 360, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2.0);
+    QPainter painter(&image);
+    painter.fillRect(QRectF(0, 0, 320, 180), QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    painter.fillRect(QRectF(0, 89.5, 320, 1), QColor::fromRgbF(0.18f, 0.18f, 0.18f));
+    for (int i = 0; i < 160; ++i) {
+        const double h = 10 + 130 * std::fabs(std::sin(i * 0.37));
+        painter.fillRect(QRectF(2.0 * i, 90 - h / 2, 1.5, h), QColor::fromRgbF(0.17f, 0.48f, 0.17f));
+    }
+    return image;
+}
+
+// A translucent badge: many colours and transparency.
+QImage translucent()
+{
+    QImage image(96, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 2, y * 3, (x * y) % 256, (x + y) % 256));
+    return image;
+}
+
+QImage filled(const QSize &size, const QColor &colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, format);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class TestThumbnailBank : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempTree> tree;
+
+    // A 640x360 still as the pipeline letterboxes it: a picture between dark grey bands.
+    QImage letterboxed(const QString &source) const
+    {
+        QImage canvas(640, 360, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(50, 0, 540, 360), QImage(source));
+        canvas.setDevicePixelRatio(2.0);
+        return canvas;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PLIVONDO_REQUIRE_FFMPEG();
+        tree = std::make_unique<TempTree>();
+        // A test card with grain, and a fractal: sharp edges, fine detail, saturated colour.
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "testsrc2=s=1620x1080,noise=alls=12:allf=u:all_seed=7", "-frames:v", "1"},
+                                    tree->path("card.png")));
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "mandelbrot=s=1620x1080:maxiter=300", "-frames:v", "1"},
+                                    tree->path("fractal.png")));
+        QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "testsrc2=s=320x180", "-frames:v", "1"}, tree->path("frame.png")));
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
+    // Drawings and pictures with transparency are kept without loss, format, size and pixel
+    // ratio included, in far less than their pixels take.
+    void drawingsComeBackExactly_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<qsizetype>("mostBytes");
+        QTest::newRow("a flat swatch") << filled(QSize(8, 8), Qt::red) << qsizetype(256);
+        QTest::newRow("a waveform at twice its point size") << waveformLike() << qsizetype(16 * 1024);
+        QTest::newRow("translucent") << translucent() << qsizetype(96 * 64 * 4);
+        QTest::newRow("premultiplied, half transparent")
+            << filled(QSize(40, 30), QColor(200, 100, 50, 128), QImage::Format_ARGB32_Premultiplied) << qsizetype(256);
+    }
+    void drawingsComeBackExactly()
+    {
+        QFETCH(QImage, image);
+        QFETCH(qsizetype, mostBytes);
+        const CompactImage compact = CompactImage::encode(image);
+        QVERIFY(compact.isExact());
+        QVERIFY2(compact.byteCount() <= mostBytes, qPrintable(QString::number(compact.byteCount())));
+
+        ThumbnailBank bank;
+        const QUuid id = QUuid::createUuid();
+        bank.insert(id, compact);
+        const QImage back = bank.value(id);
+        QCOMPARE(back.format(), image.format());
+        QCOMPARE(back, image);
+        QCOMPARE(back.devicePixelRatio(), image.devicePixelRatio());
+        // At its own size the card shows these very pixels.
+        QCOMPARE(bank.scaled(id, image.size()), image);
+    }
+
+    // Photographs and video frames are compressed; at the size of a card, on a 1x and a 2x
+    // screen, they differ from the uncompressed picture drawn the old way by less than the eye
+    // can tell: at least 40 dB, an error of about 1% of the full range.
+    void photographsLoseNothingVisibleAtCardSize_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("still");
+        QTest::addColumn<QSize>("card");
+        for (const QString &source : {QStringLiteral("card.png"), QStringLiteral("fractal.png")}) {
+            QTest::addRow("still %s at 1x", qPrintable(source)) << source << true << QSize(190, 107);
+            QTest::addRow("still %s at 2x", qPrintable(source)) << source << true << QSize(380, 214);
+        }
+        QTest::newRow("video frame at 1x") << "frame.png" << false << QSize(190, 107);
+        QTest::newRow("video frame at 2x") << "frame.png" << false << QSize(380, 214);
+    }
+    void photographsLoseNothingVisibleAtCardSize()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, still);
+        QFETCH(QSize, card);
+        const QImage image = still ? letterboxed(tree->path(source)) : QImage(tree->path(source));
+        QVERIFY(!image.isNull());
+        const CompactImage compact = CompactImage::encode(image);
+        QVERIFY(!compact.isExact());
+        // A sixth of its pixels' bytes at the most.
+        QVERIFY2(compact.byteCount() * 6 <= image.sizeInBytes(), qPrintable(QString::number(compact.byteCount())));
+
+        ThumbnailBank bank;
+        const QUuid id = QUuid::createUuid();
+        bank.insert(id, compact);
+        const QImage shown = bank.scaled(id, card);
+        QCOMPARE(shown.size(), card);
+        const QImage uncompressed = image.scaled(card, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double db = psnr(uncompressed, shown);
+        QVERIFY2(db >= 40.0, qPrintable(QString::number(db, 'f', 1) + " dB"));
+
+        QCOMPARE(bank.value(id).size(), image.size());
+        QCOMPARE(bank.value(id).devicePixelRatio(), image.devicePixelRatio());
+    }
+
+    // Every picture comes back under its own id at the size asked for, also when the pictures
+    // after it were decoded ahead, for two sizes at once.
+    void eachCardGetsItsOwnPicture()
+    {
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        for (int i = 0; i < 40; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), CompactImage::encode(filled(QSize(320, 180), QColor::fromHsv(i * 9, 255, 255))));
+        }
+        for (const QSize &size : {QSize(190, 107), QSize(380, 214)}) {
+            for (int i = 0; i < ids.size(); ++i) {
+                const QImage image = bank.scaled(ids[i], size);
+                QCOMPARE(image.size(), size);
+                const QColor got = image.pixelColor(size.width() / 2, size.height() / 2);
+                QVERIFY2(qAbs(got.hsvHue() - i * 9) <= 2, qPrintable(QStringLiteral("card %1 shows hue %2").arg(i).arg(got.hsvHue())));
+            }
+        }
+    }
+
+    // A picture moves with its clip's record, leaves with it and is gone with the bank's
+    // contents, also while the pictures after it are being decoded ahead.
+    void pictureFollowsItsClip()
+    {
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        qsizetype bytes = 0;
+        for (int i = 0; i < 12; ++i) {
+            ids << QUuid::createUuid();
+            const CompactImage compact = CompactImage::encode(filled(QSize(64, 36), QColor::fromHsv(i * 25, 200, 200)));
+            bytes += compact.byteCount();
+            bank.insert(ids.last(), compact);
+        }
+        QCOMPARE(bank.size(), 12);
+        QCOMPARE(bank.byteCount(), bytes);
+        const QImage first = bank.value(ids[0]);
+        QVERIFY(!bank.scaled(ids[0], QSize(32, 18)).isNull()); // the rest is decoded ahead from here
+
+        bank.remove(ids[1]);
+        QVERIFY(!bank.contains(ids[1]));
+        QVERIFY(bank.scaled(ids[1], QSize(32, 18)).isNull());
+        QVERIFY(bank.value(ids[1]).isNull());
+
+        const QUuid renamed = QUuid::createUuid();
+        bank.rekey(ids[0], renamed);
+        QVERIFY(!bank.contains(ids[0]));
+        QVERIFY(bank.scaled(ids[0], QSize(32, 18)).isNull());
+        QCOMPARE(bank.value(renamed), first);
+        QCOMPARE(bank.size(), 11);
+
+        bank.clear();
+        QVERIFY(bank.isEmpty());
+        QCOMPARE(bank.byteCount(), 0);
+        QVERIFY(bank.scaled(ids[2], QSize(32, 18)).isNull());
+        QVERIFY(bank.value(renamed).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThumbnailBank)
+#include "tst_ThumbnailBank.moc"
