@@ -3,8 +3,8 @@
 #include "FileName.h"
 #include "Fonts.h"
 #include "Palette.h"
-#include "PlainTextLine.h"
 #include "Symbols.h"
+#include "TextLine.h"
 #include "ThumbnailBank.h"
 
 #include <QHash>
@@ -117,7 +117,7 @@ void ClipListRowView::paint(QPainter &painter, const QRectF &rect) const
     for (int column = ListColumnWidths::name; column <= ListColumnWidths::ext; ++column) {
         const qreal width = m_widths[column];
         painter.setPen(columnColour(column, m_isSelected));
-        PlainTextLine::draw(painter, QRectF(x, rect.top(), width, rect.height()), columnText(m_clip, column));
+        TextLine::draw(painter, QRectF(x, rect.top(), width, rect.height()), columnText(m_clip, column));
         x += width;
     }
 

@@ -3,8 +3,8 @@
 #include "FileName.h"
 #include "Fonts.h"
 #include "Palette.h"
-#include "PlainTextLine.h"
 #include "Symbols.h"
+#include "TextLine.h"
 
 #include <QPainter>
 
@@ -37,7 +37,7 @@ QRectF FolderTile::labelPlate(const QRectF &tile) const
 {
     const QFontMetricsF metrics(labelFont());
     const qreal room = std::max<qreal>(0, tile.width() - 2 * labelPaddingX);
-    const qreal textWidth = std::min(room, metrics.horizontalAdvance(PlainTextLine::singleLine(label())));
+    const qreal textWidth = std::min(room, metrics.horizontalAdvance(TextLine::singleLine(label())));
     const qreal height = metrics.height() + 2 * labelPaddingY;
     return QRectF(tile.left(), tile.bottom() - height, textWidth + 2 * labelPaddingX, height);
 }
@@ -55,6 +55,6 @@ void FolderTile::paint(QPainter &painter, const QRectF &tile) const
     painter.fillRect(plate, Palette::withOpacity(Palette::black(), 0.75));
     painter.setFont(labelFont());
     painter.setPen(Palette::grey(0.5));
-    PlainTextLine::draw(painter, plate.adjusted(labelPaddingX, labelPaddingY, -labelPaddingX, -labelPaddingY), label());
+    TextLine::draw(painter, plate.adjusted(labelPaddingX, labelPaddingY, -labelPaddingX, -labelPaddingY), label());
     painter.restore();
 }

@@ -2,7 +2,7 @@
 #include "Fonts.h"
 #include "ListColumnWidths.h"
 #include "Palette.h"
-#include "PlainTextLine.h"
+#include "TextLine.h"
 #include "ThumbnailBank.h"
 #include "support/PixelChecks.h"
 
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(PixelChecks::greenish(image, columnRect(widths, ListColumnWidths::folder)), 0);
 
         const QFontMetricsF metrics(Fonts::monospaced(13));
-        const QString shown = PlainTextLine::elided(ClipListRowView::columnText(clip, ListColumnWidths::name), metrics, 109);
+        const QString shown = TextLine::elided(ClipListRowView::columnText(clip, ListColumnWidths::name), metrics, 109);
         QVERIFY(shown.endsWith(QChar(0x2026)) || shown.endsWith(QStringLiteral("...")));
         QVERIFY(metrics.horizontalAdvance(shown) <= 109);
         // The cut is painted: the last character cell holds the low dots of the ellipsis, not
@@ -219,10 +219,10 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, line);
-        QCOMPARE(PlainTextLine::singleLine(text), line);
+        QCOMPARE(TextLine::singleLine(text), line);
         // A name with a break draws no taller than one without.
         const QFontMetricsF metrics(Fonts::monospaced(13));
-        QCOMPARE(metrics.boundingRect(QRectF(0, 0, 500, 500), Qt::TextSingleLine, PlainTextLine::singleLine(text)).height(),
+        QCOMPARE(metrics.boundingRect(QRectF(0, 0, 500, 500), Qt::TextSingleLine, TextLine::singleLine(text)).height(),
                  metrics.boundingRect(QRectF(0, 0, 500, 500), Qt::TextSingleLine, QStringLiteral("A")).height());
     }
 };
