@@ -1,6 +1,7 @@
 #include "ApplicationLook.h"
 
 #include "Palette.h"
+#include "ThinScrollBarStyle.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -8,7 +9,8 @@
 
 void ApplicationLook::apply(QApplication &application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The application takes ownership of the style, and the proxy of the Fusion style under it.
+    application.setStyle(new ThinScrollBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QPalette palette;
     const QColor text = Palette::grey(0.85);
     const QColor dimText = Palette::grey(0.4);

@@ -5,11 +5,16 @@
 #include "Palette.h"
 #include "RedButtonStyle.h"
 #include "Symbols.h"
+#include "ThinScrollBarStyle.h"
 #include "VisualEffectBackground.h"
 #include "support/WidgetHelpers.h"
 
 #include <QApplication>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <memory>
@@ -183,9 +188,47 @@ private slots:
         QVERIFY(image.pixelColor(20, 20).lightnessF() < 0.2);
 
         ApplicationLook::apply(*qApp);
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+        QVERIFY(proxy);
+        QCOMPARE(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
         QVERIFY(QApplication::palette().color(QPalette::Window).lightnessF() < 0.2);
         QVERIFY(QApplication::palette().color(QPalette::WindowText).lightnessF() > 0.6);
+    }
+
+    // Thin bars without arrows: the thumb spans the part of the track the page shows, and a click
+    // on the track pages towards it.
+    void scrollBarsAreThinThumbsWithoutArrows()
+    {
+        ThinScrollBarStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        QScrollBar bar(Qt::Vertical);
+        bar.setStyle(&style);
+        bar.setRange(0, 300);
+        bar.setPageStep(100);
+        bar.resize(bar.sizeHint().width(), 400);
+        QCOMPARE(bar.sizeHint().width(), ThinScrollBarStyle::extent);
+
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = 0;
+        option.maximum = 300;
+        option.pageStep = 100;
+        option.sliderPosition = 0;
+        option.rect = bar.rect();
+        for (const auto control : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            QVERIFY(style.subControlRect(QStyle::CC_ScrollBar, &option, control, &bar).isEmpty());
+        QCOMPARE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar),
+                 QRect(0, 0, ThinScrollBarStyle::extent, 100));
+        option.sliderPosition = 300;
+        QCOMPARE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar).bottom(), 399);
+
+        bar.setValue(0);
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, 350));
+        QCOMPARE(bar.value(), 100);
+
+        // The thumb now covers 100..200: drawn light on a dark track.
+        const QImage image = bar.grab().toImage();
+        QVERIFY(image.pixelColor(5, 150).lightnessF() > image.pixelColor(5, 50).lightnessF() + 0.1);
     }
 
     void symbolsFillTheirBoxes()
