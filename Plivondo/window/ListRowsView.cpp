@@ -201,6 +201,8 @@ void ListRowsView::mousePressEvent(QMouseEvent *event)
     m_banding = false;
     m_pressViewport = event->position();
     m_pressContent = contentPoint(event->position());
+    const int row = rowAt(m_pressContent);
+    m_pressedID = row >= 0 ? m_clips[row].id : QUuid();
     event->accept();
 }
 
@@ -231,7 +233,8 @@ void ListRowsView::mouseReleaseEvent(QMouseEvent *event)
         emit bandEnded();
         return;
     }
+    // A tap toggles the clip that was pressed, and only while its row is still where it was.
     const int row = rowAt(m_pressContent);
-    if (row >= 0)
-        emit rowTapped(m_clips[row].id);
+    if (row >= 0 && m_clips[row].id == m_pressedID)
+        emit rowTapped(m_pressedID);
 }

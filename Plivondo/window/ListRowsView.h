@@ -91,4 +91,6 @@ private:
     bool m_banding = false;
     QPointF m_pressViewport;
     QPointF m_pressContent;
+    // The clip under the press: the rows may move before the release, the clip does not.
+    QUuid m_pressedID;
 };

@@ -127,6 +127,33 @@ private slots:
         QCOMPARE(list.selectedRows(), expected);
     }
 
+    // The list may change while the button is held (a rename flush, a removal): a click toggles
+    // the clip that was pressed, never the one that moved up into its place.
+    void clipsChangingUnderAHeldButton_data()
+    {
+        QTest::addColumn<QList<int>>("leaving");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("a row above leaves") << QList<int>{0} << QList<int>{};
+        QTest::newRow("the pressed row leaves") << QList<int>{3} << QList<int>{};
+        QTest::newRow("a row below leaves") << QList<int>{5} << QList<int>{3};
+    }
+
+    void clipsChangingUnderAHeldButton()
+    {
+        QFETCH(QList<int>, leaving);
+        QFETCH(QList<int>, expected);
+        ListWindow list(10);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        const QPoint at = list.on(3);
+        QTest::mousePress(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QSet<QUuid> ids;
+        for (int i : leaving)
+            ids.insert(list.clips[i].id);
+        list.view.store()->removeClips(ids);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(list.selectedRows(), expected);
+    }
+
     // The band adds exactly the rows it crosses, keeps them when it shrinks, keeps earlier
     // selections, and tells the store only when it grew.
     void bandSelectsTheRowsItCrosses()
