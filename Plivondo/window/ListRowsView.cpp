@@ -206,6 +206,11 @@ void ListRowsView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+void ListRowsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
 void ListRowsView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_pressed) {

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -101,6 +102,21 @@ private slots:
         // Between two rows there is no row to toggle.
         QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.on(4, 300, ListRowsView::rowPitch() / 2));
         QCOMPARE(list.selectedRows(), (QList<int>{4, 7}));
+    }
+
+    // Two quick clicks on one row reach the window as a double click: the second is a click too.
+    void doubleClickTogglesTwice()
+    {
+        ListWindow list(10);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        list.select({7});
+        QWindow *window = list.view.windowHandle();
+        QVERIFY(window);
+        const QPoint at = list.viewport()->mapTo(&list.view, list.on(2));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(list.selectedRows(), (QList<int>{7}));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at, 1000);
+        QCOMPARE(list.selectedRows(), (QList<int>{7}));
     }
 
     void shortMoveIsATap_data()
