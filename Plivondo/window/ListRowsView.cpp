@@ -201,7 +201,14 @@ void ListRowsView::mousePressEvent(QMouseEvent *event)
     m_banding = false;
     m_pressViewport = event->position();
     m_pressContent = contentPoint(event->position());
+    const int row = rowAt(m_pressContent);
+    m_pressedID = row >= 0 ? m_clips[row].id : QUuid();
     event->accept();
+}
+
+void ListRowsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
 }
 
 void ListRowsView::mouseMoveEvent(QMouseEvent *event)
@@ -231,7 +238,8 @@ void ListRowsView::mouseReleaseEvent(QMouseEvent *event)
         emit bandEnded();
         return;
     }
+    // A tap toggles the clip that was pressed, and only while its row is still where it was.
     const int row = rowAt(m_pressContent);
-    if (row >= 0)
-        emit rowTapped(m_clips[row].id);
+    if (row >= 0 && m_clips[row].id == m_pressedID)
+        emit rowTapped(m_pressedID);
 }

@@ -70,6 +70,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // The second press of a quick pair arrives as a double click; it is a press like any other.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -91,4 +93,6 @@ private:
     bool m_banding = false;
     QPointF m_pressViewport;
     QPointF m_pressContent;
+    // The clip under the press: the rows may move before the release, the clip does not.
+    QUuid m_pressedID;
 };

@@ -21,6 +21,10 @@ QMessageBox *makeBox(QMessageBox::Icon icon, const QString &message, const QStri
     box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setInformativeText(informativeText);
+    // It names files and folders from outside: shown as written, never read as markup (the
+    // box's own text format does not reach this label).
+    if (auto *details = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        details->setTextFormat(Qt::PlainText);
     // The message is the headline, the informative text explains it.
     if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
         QFont font = headline->font();

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -103,6 +104,21 @@ private slots:
         QCOMPARE(list.selectedRows(), (QList<int>{4, 7}));
     }
 
+    // Two quick clicks on one row reach the window as a double click: the second is a click too.
+    void doubleClickTogglesTwice()
+    {
+        ListWindow list(10);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        list.select({7});
+        QWindow *window = list.view.windowHandle();
+        QVERIFY(window);
+        const QPoint at = list.viewport()->mapTo(&list.view, list.on(2));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(list.selectedRows(), (QList<int>{7}));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at, 1000);
+        QCOMPARE(list.selectedRows(), (QList<int>{7}));
+    }
+
     void shortMoveIsATap_data()
     {
         QTest::addColumn<QPoint>("travel");
@@ -124,6 +140,33 @@ private slots:
         const QPoint start = list.on(2);
         list.drag(start, start + travel, 1);
         QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, start + travel);
+        QCOMPARE(list.selectedRows(), expected);
+    }
+
+    // The list may change while the button is held (a rename flush, a removal): a click toggles
+    // the clip that was pressed, never the one that moved up into its place.
+    void clipsChangingUnderAHeldButton_data()
+    {
+        QTest::addColumn<QList<int>>("leaving");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("a row above leaves") << QList<int>{0} << QList<int>{};
+        QTest::newRow("the pressed row leaves") << QList<int>{3} << QList<int>{};
+        QTest::newRow("a row below leaves") << QList<int>{5} << QList<int>{3};
+    }
+
+    void clipsChangingUnderAHeldButton()
+    {
+        QFETCH(QList<int>, leaving);
+        QFETCH(QList<int>, expected);
+        ListWindow list(10);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        const QPoint at = list.on(3);
+        QTest::mousePress(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QSet<QUuid> ids;
+        for (int i : leaving)
+            ids.insert(list.clips[i].id);
+        list.view.store()->removeClips(ids);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(list.selectedRows(), expected);
     }
 

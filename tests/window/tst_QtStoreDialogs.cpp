@@ -1,7 +1,9 @@
 #include "QtStoreDialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -82,6 +84,38 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Save failed"));
         QCOMPARE(box->informativeText(), QStringLiteral("Could not save the report: Permission denied"));
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // File and folder names come from outside: the boxes show them as written, one failure a
+    // line, as a screen reader reads them too.
+    void namesAreShownAsWritten_data()
+    {
+        QTest::addColumn<bool>("reportLocation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("report folder") << true << QStringLiteral("/media/<b>Day2</b>")
+                                       << QStringLiteral("Plivondo couldn't write the rename report to "
+                                                         "/media/<b>Day2</b>. Please choose a different location.");
+        QTest::newRow("move failures") << false
+                                       << QStringLiteral("<i>A001</i>.mov: File exists\nA&amp;002.mov: Permission denied")
+                                       << QStringLiteral("<i>A001</i>.mov: File exists\nA&amp;002.mov: Permission denied");
+    }
+
+    void namesAreShownAsWritten()
+    {
+        QFETCH(bool, reportLocation);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        std::unique_ptr<QMessageBox> box(
+            reportLocation ? QtStoreDialogs::makeReportLocationBox(name, nullptr)
+                           : QtStoreDialogs::makeAlertBox(QStringLiteral("Some files couldn't be moved"), name, nullptr));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(label);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), shown);
     }
 
     void savePanelForCommaSeparatedText()
