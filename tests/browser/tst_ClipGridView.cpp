@@ -605,6 +605,24 @@ private slots:
         QCOMPARE(f.anchor.gridTopRow, std::optional<QUuid>(f.clips[6].id));
     }
 
+    // Cleared and loaded anew, the grid opens on the new clips from the top, not where the
+    // user had scrolled among the old ones.
+    void shownAgainWithNothingToScrollToItStartsAtTheTop()
+    {
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:120")));
+        QVERIFY(f.show());
+        f.grid.scrollToRow(f.clips[90].id);
+        QCOMPARE(f.anchor.clipID, std::optional<QUuid>(f.clips[90].id));
+        f.grid.hide();
+        f.setClips(GridFixture::makeClips(QStringLiteral("N:120"), QStringLiteral("/card2")));
+        QVERIFY(f.show());
+        QVERIFY(f.anchor.gridReady);
+        QCOMPARE(f.grid.verticalScrollBar()->value(), 0);
+        QCOMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[0].id));
+        QTest::qWait(ClipGridView::restoreDelayMs + 100);
+        QCOMPARE(f.grid.verticalScrollBar()->value(), 0);
+    }
+
     void aRestorationBelongsToItsOwnShowing()
     {
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:120")));
