@@ -133,6 +133,10 @@ void ClipGridView::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     dragMoveEvent(event);
+    // The grid keeps the whole drag, also where it cannot be let go (a card over the cards it
+    // came from): refused, the drag would pass to the panel behind, and the headers would
+    // never hear of it again.
+    event->accept();
 }
 
 void ClipGridView::dragMoveEvent(QDragMoveEvent *event)

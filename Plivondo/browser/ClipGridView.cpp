@@ -481,6 +481,9 @@ void ClipGridView::resetForShow()
     m_lastSelectedID.reset();
     m_hovered.reset();
     updateScrollRange();
+    // Each showing starts from the top, as a grid made anew would: without a clip to go back
+    // to, the place left among other clips means nothing.
+    verticalScrollBar()->setValue(0);
     restoreScrollPosition();
     viewport()->update();
 }

@@ -24,9 +24,9 @@ ClipScrubber::~ClipScrubber()
     m_pool.waitForDone();
 }
 
-ClipScrubber::Key ClipScrubber::keyOf(const QString &path, double fraction)
+ClipScrubber::Key ClipScrubber::keyOf(const QUuid &clip, const QString &path, double fraction)
 {
-    return Key{path, int(std::lround(std::clamp(fraction, 0.0, 1.0) * fractionSteps))};
+    return Key{clip, path, int(std::lround(std::clamp(fraction, 0.0, 1.0) * fractionSteps))};
 }
 
 void ClipScrubber::request(const QUuid &clip, const QString &path, double fraction)
@@ -36,7 +36,7 @@ void ClipScrubber::request(const QUuid &clip, const QString &path, double fracti
     fraction = std::clamp(fraction, 0.0, 1.0);
     QMutexLocker lock(&m_mutex);
     const quint64 generation = ++m_generation;
-    if (const QImage *cached = m_cache.object(keyOf(path, fraction))) {
+    if (const QImage *cached = m_cache.object(keyOf(clip, path, fraction))) {
         // Whatever is in work now answers an older position.
         m_pending = false;
         const QImage frame = *cached;
@@ -80,6 +80,7 @@ void ClipScrubber::drain()
             if (m_closeWanted) {
                 m_closeWanted = false;
                 m_grabber.reset();
+                m_grabberClip = QUuid();
                 m_grabberPath.clear();
             }
             if (!m_pending) {
@@ -89,8 +90,9 @@ void ClipScrubber::drain()
             request = m_latest;
             m_pending = false;
         }
-        if (!m_grabber || m_grabberPath != request.path) {
+        if (!m_grabber || m_grabberClip != request.clip || m_grabberPath != request.path) {
             m_grabber = std::make_unique<FrameGrabber>(request.path, deadlineMs);
+            m_grabberClip = request.clip;
             m_grabberPath = request.path;
         }
         // The time is the share of a length that is known and finite, never past its end.
@@ -110,7 +112,7 @@ void ClipScrubber::drain()
 
 void ClipScrubber::deliver(const Request &request, const QImage &frame)
 {
-    m_cache.insert(keyOf(request.path, request.fraction), new QImage(frame),
+    m_cache.insert(keyOf(request.clip, request.path, request.fraction), new QImage(frame),
                    std::max<qsizetype>(1, frame.sizeInBytes()));
     {
         QMutexLocker lock(&m_mutex);

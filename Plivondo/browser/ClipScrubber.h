@@ -15,7 +15,9 @@ class FrameGrabber;
 // Frames for the hover scrub of the grid's cards. One file stays open on one worker thread of its
 // own; requests replace each other, so the worker always goes for the newest, and a frame
 // reaches the grid only when no newer request (and no cancel) came after the one it answers.
-// Frames already seen are kept in a small cache bounded in bytes and come back at once.
+// Frames already seen are kept in a small cache bounded in bytes and come back at once. Both
+// the open file and the cache belong to a clip and its path together: another clip whose file
+// now lies at that path (a folder filled anew, a move) is another film.
 class ClipScrubber : public QObject
 {
     Q_OBJECT
@@ -51,12 +53,16 @@ private:
     };
     struct Key
     {
+        QUuid clip;
         QString path;
         int step = 0;
-        bool operator==(const Key &other) const { return step == other.step && path == other.path; }
-        friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.path, key.step); }
+        bool operator==(const Key &other) const
+        {
+            return step == other.step && clip == other.clip && path == other.path;
+        }
+        friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.clip, key.path, key.step); }
     };
-    static Key keyOf(const QString &path, double fraction);
+    static Key keyOf(const QUuid &clip, const QString &path, double fraction);
 
     // Worker side: takes requests until none is waiting.
     void drain();
@@ -75,6 +81,7 @@ private:
 
     // Worker only.
     std::unique_ptr<FrameGrabber> m_grabber;
+    QUuid m_grabberClip;
     QString m_grabberPath;
 
     // Last, so that it is destroyed first and its thread is done before anything it uses goes.

@@ -519,6 +519,58 @@ private slots:
         QVERIFY(difference(f.hoverImages.value(list[0].id), expected) < 3);
     }
 
+    // A clip whose file lies where another clip's file lay before (a card loaded again after its
+    // folder was filled anew, or a clip moved in where another moved out) scrubs its own frames.
+    void aNewClipAtAnOldPathScrubsItsOwnFrames_data()
+    {
+        QTest::addColumn<bool>("hiddenBetween");
+        QTest::addColumn<double>("across"); // where the new clip is hovered; the old one at 0.5
+        QTest::newRow("cleared and loaded again, same place") << true << 0.5;
+        QTest::newRow("moved in while the grid shows, another place") << false << 0.8;
+    }
+    void aNewClipAtAnOldPathScrubsItsOwnFrames()
+    {
+        PLIVONDO_REQUIRE_FFMPEG();
+        QFETCH(bool, hiddenBetween);
+        QFETCH(double, across);
+        TempTree tree;
+        const auto solid = [](const QString &colour, const QString &path) {
+            return MediaFixtures::make({"-f", "lavfi", "-i", "color=c=" + colour + ":s=320x180:r=25:d=2", "-c:v",
+                                        "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast"},
+                                       path);
+        };
+        tree.mkdir(QStringLiteral("card/S"));
+        const QString path = tree.path(QStringLiteral("card/S/S1.mov"));
+        const QString blue = tree.path(QStringLiteral("blue.mov"));
+        QVERIFY(solid(QStringLiteral("red"), path));
+        QVERIFY(solid(QStringLiteral("blue"), blue));
+        const auto isBlue = [](const QImage &frame) {
+            const QRgb p = frame.pixel(frame.width() / 2, frame.height() / 2);
+            return qBlue(p) > 150 && qRed(p) < 100;
+        };
+
+        const QList<ClipFile> before = GridFixture::makeClips(QStringLiteral("S:1"), tree.path(QStringLiteral("card")));
+        QCOMPARE(before[0].url, path);
+        GridFixture f(before);
+        QVERIFY(f.show());
+        f.hover(f.onPicture(0, 0.5));
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(before[0].id), 10000);
+        QVERIFY(!isBlue(f.hoverImages.value(before[0].id)));
+
+        if (hiddenBetween)
+            f.grid.hide();
+        QVERIFY(QFile::rename(path, tree.path(QStringLiteral("red.mov"))));
+        QVERIFY(QFile::rename(blue, path));
+        QList<ClipFile> after = before;
+        after[0].id = QUuid::createUuid();
+        f.setClips(after);
+        if (hiddenBetween)
+            QVERIFY(f.show());
+        f.hover(f.onPicture(0, across));
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(after[0].id), 10000);
+        QVERIFY(isBlue(f.hoverImages.value(after[0].id)));
+    }
+
     void lateFramesOfGoneClipsAreDropped_data()
     {
         QTest::addColumn<bool>("removed"); // else the file moved
@@ -603,6 +655,24 @@ private slots:
         f.grid.scrollToRow(f.clips[6].id);
         QCOMPARE(f.anchor.clipID, std::optional<QUuid>(f.clips[6].id));
         QCOMPARE(f.anchor.gridTopRow, std::optional<QUuid>(f.clips[6].id));
+    }
+
+    // Cleared and loaded anew, the grid opens on the new clips from the top, not where the
+    // user had scrolled among the old ones.
+    void shownAgainWithNothingToScrollToItStartsAtTheTop()
+    {
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:120")));
+        QVERIFY(f.show());
+        f.grid.scrollToRow(f.clips[90].id);
+        QCOMPARE(f.anchor.clipID, std::optional<QUuid>(f.clips[90].id));
+        f.grid.hide();
+        f.setClips(GridFixture::makeClips(QStringLiteral("N:120"), QStringLiteral("/card2")));
+        QVERIFY(f.show());
+        QVERIFY(f.anchor.gridReady);
+        QCOMPARE(f.grid.verticalScrollBar()->value(), 0);
+        QCOMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[0].id));
+        QTest::qWait(ClipGridView::restoreDelayMs + 100);
+        QCOMPARE(f.grid.verticalScrollBar()->value(), 0);
     }
 
     void aRestorationBelongsToItsOwnShowing()

@@ -63,6 +63,34 @@ QMimeData *foreignCardMime(const ClipFile &clip)
     return mime;
 }
 
+// What holds the grid in the window: a panel that takes dropped files too, where the grid
+// leaves them.
+class DropTakingPanel : public QWidget
+{
+public:
+    DropTakingPanel() { setAcceptDrops(true); }
+    int dropsTaken = 0;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent *event) override
+    {
+        ++dropsTaken;
+        event->acceptProposedAction();
+    }
+};
+
+// A drag over the window as the platform delivers it: to the window, which finds the widget
+// under the pointer; the points are in the panel's coordinates.
+template <typename Event>
+bool sendToWindow(QWidget *window, const QPoint &at, const QMimeData *mime)
+{
+    Event event(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->windowHandle(), &event);
+    return event.isAccepted();
+}
+
 } // namespace
 
 class FolderHeaderViewTest : public QObject
@@ -355,6 +383,32 @@ private slots:
         QCOMPARE(int(f.imports.size()), imports);
         if (imports)
             QCOMPARE(f.imports.first(), paths);
+    }
+
+    // A card's drag first enters the grid over the card it left from; the grid keeps the drag
+    // there, so that the header it is let go on moves the clips instead of the panel behind
+    // taking the drop.
+    void aCardDragCrossingCardsReachesTheHeader()
+    {
+        DropTakingPanel panel;
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:4 B:2")));
+        f.grid.setParent(&panel);
+        panel.resize(f.grid.size());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        f.select({0, 1});
+        std::unique_ptr<QMimeData> mime(ClipDragData::make(f.clips[0].id, f.clips[0].url));
+        const auto inPanel = [&](const QPoint &viewportPoint) { return f.viewport()->mapTo(&panel, viewportPoint); };
+
+        sendToWindow<QDragEnterEvent>(&panel, inPanel(f.onPicture(0)), mime.get());
+        QVERIFY(!sendToWindow<QDragMoveEvent>(&panel, inPanel(f.onPicture(1)), mime.get()));
+        QVERIFY(sendToWindow<QDragMoveEvent>(&panel, inPanel(f.onHeader(QStringLiteral("/card/B"))), mime.get()));
+        QCOMPARE(f.grid.dropTargetFolder(), std::optional<QString>(QStringLiteral("/card/B")));
+        QVERIFY(sendToWindow<QDropEvent>(&panel, inPanel(f.onHeader(QStringLiteral("/card/B"))), mime.get()));
+        QCOMPARE(panel.dropsTaken, 0);
+        QCOMPARE(f.moves.size(), 1);
+        QCOMPARE(f.moves.first().ids, f.ids({0, 1}));
+        QCOMPARE(f.moves.first().folder, QStringLiteral("/card/B"));
     }
 
     // A card dragged and let go anywhere but a header leaves no trace that a later drop of other
