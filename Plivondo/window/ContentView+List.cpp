@@ -254,6 +254,7 @@ void ContentView::handleListDrag(const QPointF &start, const QPointF &current)
 
 void ContentView::restoreListScroll()
 {
+    ++m_listShowings;
     m_scrollAnchor.listReady = false;
     m_scrollAnchor.listTopID.reset();
     const std::optional<QUuid> target = m_scrollAnchor.clipID;
@@ -261,9 +262,16 @@ void ContentView::restoreListScroll()
         m_scrollAnchor.listReady = true;
         return;
     }
-    QTimer::singleShot(0, this, [this, id = *target] { scrollListToAnchor(id, 0); });
-    QTimer::singleShot(secondListScrollDelayMs, this,
-                       [this, id = *target] { scrollListToAnchor(id, secondListScrollDelayMs); });
+    // Both scrolls belong to this showing: hidden and shown again meanwhile, a newer one rules.
+    const int showing = m_listShowings;
+    QTimer::singleShot(0, this, [this, id = *target, showing] {
+        if (showing == m_listShowings)
+            scrollListToAnchor(id, 0);
+    });
+    QTimer::singleShot(secondListScrollDelayMs, this, [this, id = *target, showing] {
+        if (showing == m_listShowings)
+            scrollListToAnchor(id, secondListScrollDelayMs);
+    });
 }
 
 void ContentView::scrollListToAnchor(const QUuid &clipID, int delayMs)

@@ -340,6 +340,8 @@ private:
     qreal m_animatedPreviewHeight = 0;
     // The switch's state as last acted on, so that only its changes run handleListViewChange.
     bool m_listViewSeen = false;
+    // Counts the list's showings, so that a delayed scroll of an earlier one does nothing.
+    int m_listShowings = 0;
 
     // Fields in the order the window's state is described; see the getters above.
     ClipStore *m_store = nullptr;

@@ -165,6 +165,10 @@ void ListRowsView::showEvent(QShowEvent *event)
     QAbstractScrollArea::showEvent(event);
     if (event->spontaneous())
         return;
+    // Each showing starts from the top, as a list made anew would: without a clip to go back to,
+    // the place left among other clips means nothing. Moved while still out of sight, so the
+    // reset is no position of the user's.
+    verticalScrollBar()->setValue(0);
     // Whatever moved while out of sight, the next position is told afresh.
     m_onScreen = true;
     m_topReported = false;

@@ -7,6 +7,7 @@
 #include "support/SeededClips.h"
 #include "support/StallWatchdog.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -285,6 +286,45 @@ private slots:
         QTRY_COMPARE(rows->topClipID(), top);
         QTRY_VERIFY(anchor->listReady);
         QCOMPARE(anchor->clipID, top);
+    }
+
+    // The clip to return to left while the grid was shown: back in the list there is nothing to
+    // return to, and the list opens at the top, not where the user had been among the clips.
+    void shownAgainWithNothingToReturnToStartsAtTheTop()
+    {
+        ListWindow list(100);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QTRY_VERIFY(list.view.scrollAnchor()->listReady);
+        list.wheel(10);
+        QVERIFY(list.rows->scrollOffset() > 0);
+
+        list.view.setIsListView(false);
+        list.view.scrollAnchor()->clipID = QUuid::createUuid();
+        list.view.setIsListView(true);
+        QTRY_VERIFY(list.view.scrollAnchor()->listReady);
+        QCOMPARE(list.rows->scrollOffset(), 0.0);
+    }
+
+    // Shown, hidden and shown again within 0.4 s: the first showing's late scroll neither settles
+    // the second one early nor moves the list.
+    void aRestorationBelongsToItsOwnShowing()
+    {
+        ListWindow list(100);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        ScrollAnchor *anchor = list.view.scrollAnchor();
+        list.view.setIsListView(false);
+        anchor->clipID = list.clips[40].id;
+        list.view.setIsListView(true);
+        QTRY_COMPARE(list.rows->topClipID(), std::optional<QUuid>(list.clips[40].id));
+        QTest::qWait(200);
+        list.view.setIsListView(false);
+        anchor->clipID = list.clips[70].id;
+        list.view.setIsListView(true);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY(anchor->listReady);
+        QVERIFY2(clock.elapsed() >= 350, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(list.rows->topClipID(), std::optional<QUuid>(list.clips[70].id));
     }
 
     // A clip that is no longer loaded cannot be scrolled to; the list settles after 0.4 s.
