@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -46,6 +47,16 @@ struct MoveJob
 
 using SidecarIndexes = std::map<QString, SidecarIndex>;
 
+// What became of one file, numbered in the order in which moves of all runs ended: a clip that
+// two runs move in turn is shown where the later move put it, whichever batch comes back first.
+struct MovedFile
+{
+    ClipStore::MoveOutcome outcome;
+    quint64 order = 0;
+};
+
+std::atomic<quint64> movesEnded{0};
+
 // The files of a run go in batches: one trip to the pool moves files one after another until
 // the batch is full or has taken long enough, and the store shows them moved when it is back.
 // One trip per file would spend more on waking threads than on moving files.
@@ -53,30 +64,32 @@ constexpr qsizetype filesPerBatch = 256;
 constexpr int batchMilliseconds = 50;
 
 // Any thread. Stops early, after a file, when the batch's time is up or the store is going.
-QList<ClipStore::MoveOutcome> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, const TaskHandle &stop)
+QList<MovedFile> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, const TaskHandle &stop)
 {
     QElapsedTimer timer;
     timer.start();
-    QList<ClipStore::MoveOutcome> outcomes;
+    QList<MovedFile> files;
     for (const MoveJob &job : jobs) {
-        if (!outcomes.isEmpty() && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
+        if (!files.isEmpty() && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
             break;
         if (job.sidecarsGiven) {
-            outcomes.append(ClipStore::moveFileWithSidecars(job.file, job.toFolder, job.sidecars));
+            files.append({ClipStore::moveFileWithSidecars(job.file, job.toFolder, job.sidecars)});
+            files.last().order = ++movesEnded;
             continue;
         }
         // Each source folder is listed once per run, by its first file.
         const QString folder = FileName::parentFolder(job.file);
         SidecarIndex &index = indexes.try_emplace(folder, folder).first->second;
         const QString name = FileName::lastComponent(job.file);
-        outcomes.append(ClipStore::moveFileWithSidecars(job.file, job.toFolder, index.sidecarsOf(name)));
-        if (!outcomes.last().error) {
+        files.append({ClipStore::moveFileWithSidecars(job.file, job.toFolder, index.sidecarsOf(name))});
+        files.last().order = ++movesEnded;
+        if (!files.last().outcome.error) {
             index.forget(name);
-            for (const QString &sidecar : outcomes.last().movedSidecars)
+            for (const QString &sidecar : files.last().outcome.movedSidecars)
                 index.forget(FileName::lastComponent(sidecar));
         }
     }
-    return outcomes;
+    return files;
 }
 
 } // namespace
@@ -239,12 +252,12 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
 
     OffGuiThread::run(
         this, [jobs, indexes = run->sidecarIndexes, stop = m_moveStop] { return moveBatch(jobs, *indexes, *stop); },
-        [this, run, jobs](const QList<MoveOutcome> &outcomes) {
+        [this, run, jobs](const QList<MovedFile> &files) {
             const QString destinationKey = FileName::folderKey(run->destination);
             bool moved = false;
-            for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            for (qsizetype i = 0; i < files.size(); ++i) {
                 const MoveJob &job = jobs.at(i);
-                const MoveOutcome &outcome = outcomes.at(i);
+                const MoveOutcome &outcome = files.at(i).outcome;
                 if (outcome.error) {
                     run->failures.append(failureLine(job.file, *outcome.error));
                     continue;
@@ -252,15 +265,20 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
                 const qsizetype index = indexOfClip(job.id, run->lastFound);
                 if (index >= 0) {
                     run->lastFound = index;
-                    m_clips[index].url = outcome.newPath;
-                    m_clips[index].sourceFolder = run->isUndo ? job.toFolder : destinationKey;
-                    moved = true;
+                    // A clip whose file another run has moved on since, and shows so, stays as shown.
+                    quint64 &shown = m_lastMoveShown[job.id];
+                    if (files.at(i).order > shown) {
+                        shown = files.at(i).order;
+                        m_clips[index].url = outcome.newPath;
+                        m_clips[index].sourceFolder = run->isUndo ? job.toFolder : destinationKey;
+                        moved = true;
+                    }
                 }
                 // Kept also for a clip that left the list: an undo skips it then.
                 if (!run->isUndo)
                     run->records.append({job.id, job.fromFolder, outcome.movedSidecars});
             }
-            run->next = run->isUndo ? jobs.at(outcomes.size() - 1).recordIndex + 1 : run->next + outcomes.size();
+            run->next = run->isUndo ? jobs.at(files.size() - 1).recordIndex + 1 : run->next + files.size();
             if (moved)
                 notify();
             runNextMove(run);
@@ -274,8 +292,11 @@ void ClipStore::finishMoveRun(const MoveRun &run)
     --m_runningMoves;
     refreshProcessingFlag();
     // Another move still running keeps its own label.
-    if (m_runningMoves == 0)
+    if (m_runningMoves == 0) {
         m_processingLabel.clear();
+        // No move is under way: whatever ends from now on ends after all that is shown.
+        m_lastMoveShown.clear();
+    }
     notify();
     if (!run.failures.isEmpty() && m_dialogs) {
         m_dialogs->showAlert(run.isUndo ? QStringLiteral("Some files couldn't be moved back")

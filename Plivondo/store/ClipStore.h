@@ -256,6 +256,8 @@ private:
     qsizetype indexOfClip(const QUuid &id, qsizetype near = 0) const;
     // The workers of running moves stop after their current file once the store goes.
     std::shared_ptr<TaskHandle> m_moveStop = TaskHandle::make();
+    // Per clip, the number of the last move of its file that the list shows, while moves run.
+    QHash<QUuid, quint64> m_lastMoveShown;
 
     // --- tag removal state ---
     struct TagRemovalRun;

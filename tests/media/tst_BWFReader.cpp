@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("originator");
         QTest::newRow("bytes after the terminator")
             << QByteArray("MixPre-6 II Demo\0#\0\x9c\xe0\xfe\xbf", 24) << "MixPre-6 II Demo";
-        QTest::newRow("blanks before the terminator") << QByteArray("ZOOM F8n \t\0xyz", 16) << "ZOOM F8n";
+        QTest::newRow("blanks before the terminator") << QByteArray("ZOOM F8n \t\0xyz", 14) << "ZOOM F8n";
         QTest::newRow("blanks before the text") << QByteArray("  Sound Devices") << "Sound Devices";
         QTest::newRow("terminator first") << QByteArray("\0Sound Devices", 14) << "";
         QTest::newRow("invalid UTF-8 before the terminator")

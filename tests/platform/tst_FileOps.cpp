@@ -24,7 +24,7 @@ QByteArray sampleBytes(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + i / 7) & 0xff);
+        bytes[i] = char((qint64(i) * 131 + i / 7) & 0xff);
     return bytes;
 }
 

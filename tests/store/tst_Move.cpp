@@ -1,5 +1,6 @@
 #include "ClipStore.h"
 #include "FileName.h"
+#include "FileOps.h"
 
 #include "support/PlaceholderInspection.h"
 #include "support/ClipStoreTestAccess.h"
@@ -11,11 +12,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 #include <sys/stat.h>
@@ -81,6 +84,7 @@ private slots:
 
     void cleanup()
     {
+        FileOps::setCopyStepHookForTesting({});
         delete m_store;
         delete m_dialogs;
     }
@@ -383,6 +387,66 @@ private slots:
         QVERIFY(entriesOf(day2).isEmpty());
         QCOMPARE(m_store->clips().at(0).url, clipPath);
         QVERIFY(m_store->moveUndoStack().isEmpty());
+    }
+
+    // Two runs under way at once move one clip in turn: the clip is shown where the later move
+    // put its file, also when the run that moved it first takes longer over its other files.
+    void clipMovedByTwoRunsIsShownWhereItsFileIs()
+    {
+        TempTree tree;
+        // Files on a second volume move by copying, and their copies wait where the test says.
+        TmpfsMount volume(1 << 20);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString p = tree.mkdir("P"), q = tree.mkdir("Q"), r = tree.mkdir("R");
+        const QString w = volume.path() + "/W.mov", x = p + "/X.mov", z = volume.path() + "/Z.mov";
+        for (const QString &path : {w, x, z}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(FileName::lastComponent(path).toUtf8()) > 0);
+        }
+        const QUuid idW = ClipStoreTestAccess::add(*m_store, w).id;
+        const QUuid idX = ClipStoreTestAccess::add(*m_store, x).id;
+        const QUuid idZ = ClipStoreTestAccess::add(*m_store, z).id;
+        auto urlOfX = [&] { return clipNamed("X.mov") ? clipNamed("X.mov")->url : QString(); };
+
+        struct Gate
+        {
+            std::atomic<bool> reached{false};
+            QSemaphore open;
+        };
+        auto gateW = std::make_shared<Gate>(), gateZ = std::make_shared<Gate>();
+        FileOps::setCopyStepHookForTesting([gateW, gateZ, w, z](FileOps::CopyStep step, const QString &source) {
+            if (step != FileOps::CopyStep::copying)
+                return;
+            for (const auto &[path, gate] : {std::pair{w, gateW}, std::pair{z, gateZ}}) {
+                if (source == path) {
+                    gate->reached = true;
+                    gate->open.tryAcquire(1, 20000);
+                }
+            }
+        });
+
+        // The first run takes W, then X from P to R; W holds it up.
+        m_store->moveClips({idW, idX}, r);
+        QTRY_VERIFY(gateW->reached);
+        // Meanwhile X goes to Q and, in a third run, back to P, where a slow Z holds that run's end.
+        m_store->moveClips({idX}, q);
+        QTRY_COMPARE(urlOfX(), q + "/X.mov");
+        m_store->moveClips({idX, idZ}, p);
+        QTRY_VERIFY(gateZ->reached);
+        QVERIFY(QFileInfo::exists(x));
+        // The first run goes on and takes X from P to R, and is done with it before the third run.
+        gateW->open.release();
+        QTRY_COMPARE(urlOfX(), r + "/X.mov");
+        gateZ->open.release();
+        QVERIFY(waitUntilIdle());
+
+        QCOMPARE(bytesOf(r + "/X.mov"), QByteArray("X.mov"));
+        QVERIFY(!QFileInfo::exists(x));
+        QCOMPARE(urlOfX(), r + "/X.mov");
+        QCOMPARE(clipNamed("X.mov")->sourceFolder, r);
+        QCOMPARE(entriesOf(p), QStringList{"Z.mov"});
+        QCOMPARE(entriesOf(r), (QStringList{"W.mov", "X.mov"}));
     }
 
     void closingTheStoreMidMoveLosesNothing()
