@@ -142,8 +142,9 @@ void OutputListView::mouseReleaseEvent(QMouseEvent *event)
     m_pressedInside = false;
     viewport()->update(rowRect(pressed));
     // Like a button: only a release over the same "Restore" counts.
+    // The id is copied out: what the signal sets off replaces the rows it would point into.
     if (restoreAt(event->position().toPoint()) == pressed)
-        emit restoreClicked(m_rows.at(pressed).clip.id);
+        emit restoreClicked(QUuid(m_rows.at(pressed).clip.id));
 }
 
 void OutputListView::setCurrentRow(qsizetype index)
@@ -185,7 +186,7 @@ void OutputListView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (m_current >= 0 && m_current < m_rows.size())
-            emit restoreClicked(m_rows.at(m_current).clip.id);
+            emit restoreClicked(QUuid(m_rows.at(m_current).clip.id));
         break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
