@@ -1,4 +1,6 @@
 #include "CompactImage.h"
+#include "JpegCodec.h"
+#include "SmoothScale.h"
 #include "ThumbnailBank.h"
 
 #include "support/MediaFixtures.h"
@@ -163,6 +165,43 @@ private slots:
 
         QCOMPARE(bank.value(id).size(), image.size());
         QCOMPARE(bank.value(id).devicePixelRatio(), image.devicePixelRatio());
+    }
+
+    // Where a card or a row is small enough for the DCT to halve the picture first, the filter
+    // is no longer plain averaging by area; the compression still costs nothing visible: against
+    // the picture before compression reduced the same way (a DCT of quality 100 and full chroma,
+    // 52 dB from the picture itself), at least 40 dB. Against averaging by area alone the
+    // sharper filter stays above 33 dB; a picture shifted by one pixel, or 1% too wide, falls
+    // to 15-24 dB.
+    void reducedInTheDctLosesNothingVisible_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QSize>("size");
+        for (const QString &source : {QStringLiteral("card.png"), QStringLiteral("fractal.png")}) {
+            QTest::addRow("%s, list row at 1x", qPrintable(source)) << source << QSize(96, 54);
+            QTest::addRow("%s, list row at 2x", qPrintable(source)) << source << QSize(192, 108);
+            QTest::addRow("%s, wide card at 1x", qPrintable(source)) << source << QSize(250, 141);
+            QTest::addRow("%s, widest halved card", qPrintable(source)) << source << QSize(316, 178);
+        }
+    }
+    void reducedInTheDctLosesNothingVisible()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, size);
+        const QImage image = letterboxed(tree->path(source));
+        ThumbnailBank bank;
+        const QUuid id = QUuid::createUuid();
+        bank.insert(id, CompactImage::encode(image));
+        const QImage shown = bank.scaled(id, size);
+        QCOMPARE(shown.size(), size);
+
+        const QImage reduced = JpegCodec::readBytes(JpegCodec::write(image, 100, false), nullptr,
+                                                    [&size](const JpegCodec::Header &) { return size; });
+        QVERIFY(reduced.width() < image.width());
+        const double db = psnr(SmoothScale::scaled(reduced, size), shown);
+        QVERIFY2(db >= 40.0, qPrintable(QString::number(db, 'f', 1) + " dB"));
+        const double byArea = psnr(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), shown);
+        QVERIFY2(byArea >= 33.0, qPrintable(QString::number(byArea, 'f', 1) + " dB"));
     }
 
     // Every picture comes back under its own id at the size asked for, also when the pictures
