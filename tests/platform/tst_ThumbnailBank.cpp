@@ -7,6 +7,7 @@
 #include "support/TempTree.h"
 
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -222,6 +223,121 @@ private slots:
                 QVERIFY2(qAbs(got.hsvHue() - i * 9) <= 2, qPrintable(QStringLiteral("card %1 shows hue %2").arg(i).arg(got.hsvHue())));
             }
         }
+    }
+
+    // A paint whose time is up gets no picture for a card not decoded yet, is told it is late,
+    // and hears once, in one signal per turn of the event loop, when each such picture can be
+    // drawn; then it gets the right picture at once. Pictures decoded ahead of any paint are not
+    // announced: no view is waiting for them.
+    void latePicturesAreAnnouncedOnce_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("decoding ahead") << -1;
+        QTest::newRow("nothing decoded ahead") << 0;
+    }
+    void latePicturesAreAnnouncedOnce()
+    {
+        QFETCH(int, ahead);
+        ThumbnailBank::setDecodesAheadForTesting(ahead);
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        for (int i = 0; i < 24; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), CompactImage::encode(filled(QSize(320, 180), QColor::fromHsv(i * 15, 255, 255))));
+        }
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        const QSize size(190, 107);
+        const QDeadlineTimer over(0);
+        const auto showsItsOwn = [&](const QImage &image, int i) {
+            return image.size() == size && qAbs(image.pixelColor(95, 53).hsvHue() - i * 15) <= 2;
+        };
+        // Each third card, then the first once more, as a second paint asks: it may find the
+        // picture there already (landed), and then nobody waits for it any more.
+        QSet<QUuid> late;
+        QList<int> asked;
+        for (int i = 0; i < 24; i += 3)
+            asked << i;
+        asked << 0;
+        for (int n = 0; n < asked.size(); ++n) {
+            const int i = asked[n];
+            bool isLate = false;
+            const QImage image = bank.scaled(ids[i], size, over, &isLate);
+            QCOMPARE(isLate, image.isNull());
+            // Nothing was decoded before it was first asked for.
+            if (ahead == 0 && n < 8)
+                QVERIFY(isLate);
+            if (isLate) {
+                late.insert(ids[i]);
+            } else {
+                QVERIFY(showsItsOwn(image, i));
+                late.remove(ids[i]);
+            }
+        }
+
+        QSet<QUuid> announced;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QList<QVariant> &signal : std::as_const(ready)) {
+                    const QList<QUuid> batch = signal.at(0).value<QList<QUuid>>();
+                    for (const QUuid &id : batch) {
+                        if (announced.contains(id))
+                            return false;
+                        announced.insert(id);
+                    }
+                }
+                ready.clear();
+                return announced.size() >= late.size();
+            }(),
+            10000);
+        QCOMPARE(announced, late);
+        QVERIFY(ready.isEmpty());
+
+        bool isLate = false;
+        for (int i = 0; i < 24; i += 3) {
+            QVERIFY(showsItsOwn(bank.scaled(ids[i], size, over, &isLate), i));
+            QVERIFY(!isLate);
+        }
+        // With time to spare a picture is decoded on the spot, never late.
+        QVERIFY(showsItsOwn(bank.scaled(ids[1], size, QDeadlineTimer(1000), &isLate), 1));
+        QVERIFY(!isLate);
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
+    // Decodes still under way when their pictures leave, or the bank itself goes, are never
+    // announced and reach nothing that is gone.
+    void lateDecodesOutliveNothing()
+    {
+        QList<QUuid> ids;
+        QList<CompactImage> pictures;
+        for (int i = 0; i < 16; ++i) {
+            ids << QUuid::createUuid();
+            pictures << CompactImage::encode(filled(QSize(640, 360), QColor::fromHsv(i * 20, 255, 255)));
+        }
+        const QDeadlineTimer over(0);
+        {
+            auto gone = std::make_unique<ThumbnailBank>();
+            for (int i = 0; i < ids.size(); ++i) {
+                gone->insert(ids[i], pictures[i]);
+                gone->scaled(ids[i], QSize(380, 214), over, nullptr);
+            }
+        }
+        ThumbnailBank bank;
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        for (int i = 0; i < ids.size(); ++i) {
+            bank.insert(ids[i], pictures[i]);
+            bank.scaled(ids[i], QSize(380, 214), over, nullptr);
+        }
+        bank.remove(ids[0]);
+        bank.clear();
+        // One more, asked after the rest: by the time it is announced the others have had their
+        // turn on the same threads, and none of them may be.
+        const QUuid last = QUuid::createUuid();
+        bank.insert(last, pictures[0]);
+        bank.scaled(last, QSize(380, 214), over, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QCOMPARE(ready.at(0).at(0).value<QList<QUuid>>(), QList<QUuid>{last});
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
     }
 
     // A picture moves with its clip's record, leaves with it and is gone with the bank's
