@@ -114,8 +114,22 @@ void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
 {
     if (thumbnails == m_thumbnails)
         return;
+    if (m_thumbnails)
+        disconnect(m_thumbnails, nullptr, this, nullptr);
     m_thumbnails = thumbnails;
+    m_lateThumbnails.clear();
+    if (m_thumbnails)
+        connect(m_thumbnails, &ThumbnailBank::picturesReady, this, &ClipGridView::thumbnailsReady);
     viewport()->update();
+}
+
+void ClipGridView::thumbnailsReady(const QList<QUuid> &ids)
+{
+    bool shown = false;
+    for (const QUuid &id : ids)
+        shown = m_lateThumbnails.remove(id) || shown;
+    if (shown)
+        viewport()->update();
 }
 
 void ClipGridView::setHoverImages(const QHash<QUuid, QImage> &images)
@@ -323,7 +337,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
     return hit;
 }
 
-QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize)
+QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize, const QDeadlineTimer &deadline)
 {
     // The window's hover image first, then the frame scrubbed here last, then the thumbnail.
     QImage hover = m_hoverImages.value(clip.id);
@@ -340,7 +354,15 @@ QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize)
         m_scaledHoverImages.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
         return scaled;
     }
-    return m_thumbnails ? m_thumbnails->scaled(clip.id, pixelSize) : QImage();
+    if (!m_thumbnails)
+        return {};
+    bool late = false;
+    const QImage picture = m_thumbnails->scaled(clip.id, pixelSize, deadline, &late);
+    if (late)
+        m_lateThumbnails.insert(clip.id);
+    else
+        m_lateThumbnails.remove(clip.id);
+    return picture;
 }
 
 void ClipGridView::paintEvent(QPaintEvent *event)
@@ -353,6 +375,10 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     const QRect visible = dirty.translated(0, offset);
     painter.translate(0, -offset);
     const qreal ratio = viewport()->devicePixelRatioF();
+    // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
+    const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
+    if (dirty.contains(viewport()->rect()))
+        m_lateThumbnails.clear();
 
     for (int row = std::max(0, l.rowAt(visible.top())); row >= 0 && row < l.rows().size(); ++row) {
         const GridLayout::Row &r = l.rows()[row];
@@ -373,7 +399,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
             ClipThumbView::Look look;
             look.isSelected = m_selectedIDs.contains(clip.id);
             look.isHovering = m_hovered == clip.id;
-            look.picture = pictureFor(clip, pixels);
+            look.picture = pictureFor(clip, pixels, deadline);
             look.backdrop = backdrop();
             ClipThumbView::paint(painter, card, clip, look);
         }

@@ -1,6 +1,7 @@
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
+#include "ThumbnailBank.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -43,8 +44,24 @@ void ListRowsView::setSelectedIDs(const QSet<QUuid> &ids)
 
 void ListRowsView::setThumbnails(const ThumbnailBank *thumbnails)
 {
+    if (thumbnails == m_thumbnails)
+        return;
+    if (m_thumbnails)
+        disconnect(m_thumbnails, nullptr, this, nullptr);
     m_thumbnails = thumbnails;
+    m_lateThumbnails.clear();
+    if (m_thumbnails)
+        connect(m_thumbnails, &ThumbnailBank::picturesReady, this, &ListRowsView::thumbnailsReady);
     viewport()->update();
+}
+
+void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
+{
+    bool shown = false;
+    for (const QUuid &id : ids)
+        shown = m_lateThumbnails.remove(id) || shown;
+    if (shown)
+        viewport()->update();
 }
 
 void ListRowsView::setWidths(const ListColumnWidths &widths)
@@ -189,9 +206,17 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     const QRectF dirty = QRectF(event->rect()).translated(0, offset);
     const auto [first, last] = rowsBetween(dirty.top(), dirty.bottom());
     painter.translate(0, -offset);
+    // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
+    const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
+    if (event->rect().contains(viewport()->rect()))
+        m_lateThumbnails.clear();
     for (int i = first; i <= last; ++i) {
         const ClipFile &clip = m_clips[i];
-        ClipListRowView(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths).paint(painter, rowFrame(i));
+        const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths, deadline);
+        if (row.paint(painter, rowFrame(i)))
+            m_lateThumbnails.insert(clip.id);
+        else
+            m_lateThumbnails.remove(clip.id);
     }
 }
 
