@@ -125,11 +125,12 @@ void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
 
 void ClipGridView::thumbnailsReady(const QList<QUuid> &ids)
 {
-    bool shown = false;
-    for (const QUuid &id : ids)
-        shown = m_lateThumbnails.remove(id) || shown;
-    if (shown)
-        viewport()->update();
+    // Only the pictures: one paint for all of them, the rest of the grid left as it is.
+    for (const QUuid &id : ids) {
+        if (m_lateThumbnails.remove(id))
+            if (const std::optional<QRect> card = cardRect(id))
+                viewport()->update(toViewport(ClipThumbView::pictureRect(*card)));
+    }
 }
 
 void ClipGridView::setHoverImages(const QHash<QUuid, QImage> &images)
@@ -373,6 +374,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     GridLayout &l = layout();
     const int offset = verticalScrollBar()->value();
     const QRect visible = dirty.translated(0, offset);
+    const QRegion region = event->region().translated(0, offset);
     painter.translate(0, -offset);
     const qreal ratio = viewport()->devicePixelRatioF();
     // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
@@ -391,7 +393,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
         }
         for (int k = 0; k < r.cardCount; ++k) {
             const QRect card = l.cardRect(row, k);
-            if (!card.intersects(visible))
+            if (!region.intersects(card))
                 continue;
             const ClipFile &clip = m_clips[l.clipAt(r.first + k)];
             const QRect picture = ClipThumbView::pictureRect(card);

@@ -189,20 +189,22 @@ QImage CompactImage::decodeScaled(const QSize &pixelSize) const
 {
     if (isNull() || pixelSize.isEmpty())
         return {};
-    QImage image;
-    if (m_kind == Kind::jpeg) {
-        // Halved in the DCT for as long as the picture still covers pixelSize, which spares most
-        // of the transform and the colour conversion, then scaled by area over the small rest.
-        // Full size takes the fast transform. At card size neither shows beside the picture
-        // before compression, reduced the same way.
-        JpegCodec::Header header;
-        image = JpegCodec::readBytes(m_bytes, &header, [&pixelSize](const JpegCodec::Header &) { return pixelSize; },
-                                     JpegCodec::Transform::fast);
-        if (header.size != m_size)
-            return {};
-    } else {
-        image = decode();
-    }
+    if (m_kind != Kind::jpeg)
+        return SmoothScale::scaled(decode(), pixelSize);
+    // Halved in the DCT for as long as the picture still covers pixelSize, which spares most of
+    // the transform and the colour conversion, then scaled by area over the small rest. Full
+    // size takes the fast transform. At card size neither shows beside the picture before
+    // compression, reduced the same way. The decoded picture is only a step: its pixels serve
+    // this thread's next one.
+    thread_local QImage spare;
+    JpegCodec::Header header;
+    QImage image = JpegCodec::readBytes(m_bytes, &header, [&pixelSize](const JpegCodec::Header &) { return pixelSize; },
+                                        JpegCodec::Transform::fast, &spare);
+    if (header.size != m_size || image.isNull())
+        return {};
     image.setDevicePixelRatio(m_devicePixelRatio);
-    return SmoothScale::scaled(image, pixelSize);
+    QImage scaled = SmoothScale::scaled(image, pixelSize);
+    if (scaled.size() != image.size())
+        spare = std::move(image);
+    return scaled;
 }

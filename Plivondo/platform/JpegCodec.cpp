@@ -86,6 +86,7 @@ struct Decoding
     Errors errors{};
     JpegCodec::Header header;
     QImage image;
+    QImage spare;
 };
 
 bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &attachSource,
@@ -116,7 +117,9 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     d->info.dct_method = transform == JpegCodec::Transform::fast ? JDCT_IFAST : JDCT_ISLOW;
     d->info.out_color_space = pixelBytes;
     jpeg_calc_output_dimensions(&d->info);
-    d->image = QImage(int(d->info.output_width), int(d->info.output_height), QImage::Format_RGB32);
+    const QSize size(int(d->info.output_width), int(d->info.output_height));
+    d->image = d->spare.size() == size && d->spare.format() == QImage::Format_RGB32 ? std::move(d->spare)
+                                                                                   : QImage(size, QImage::Format_RGB32);
     if (d->image.isNull())
         return false;
     jpeg_start_decompress(&d->info);
@@ -133,9 +136,11 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
 }
 
 QImage decode(JpegCodec::Header *header, const JpegCodec::Coverage &coverage, JpegCodec::Transform transform,
-              const std::function<void(j_decompress_ptr)> &attachSource)
+              QImage *spare, const std::function<void(j_decompress_ptr)> &attachSource)
 {
     Decoding d;
+    if (spare)
+        d.spare = std::move(*spare);
     useErrors(reinterpret_cast<jpeg_common_struct *>(&d.info), &d.errors);
     jpeg_create_decompress(&d.info);
     const bool ok = decodeGuarded(&d, attachSource, coverage, transform);
@@ -188,20 +193,21 @@ QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &
             *header = {};
         return {};
     }
-    QImage image = decode(header, coverage, Transform::accurate,
+    QImage image = decode(header, coverage, Transform::accurate, nullptr,
                           [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
     std::fclose(file);
     return image;
 }
 
-QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage, Transform transform)
+QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage, Transform transform,
+                            QImage *spare)
 {
     if (bytes.isEmpty()) {
         if (header)
             *header = {};
         return {};
     }
-    return decode(header, coverage, transform, [&bytes](j_decompress_ptr info) {
+    return decode(header, coverage, transform, spare, [&bytes](j_decompress_ptr info) {
         jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
     });
 }

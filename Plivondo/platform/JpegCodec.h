@@ -32,8 +32,10 @@ public:
     // covering that size. Null without a picture: not a JPEG, an error, a colour model other
     // than grey, RGB or YCbCr (header->size stays invalid when the header itself failed).
     static QImage readFile(const QString &path, Header *header, const Coverage &coverage);
+    // A spare image of the right size and format is decoded into instead of new memory (fresh
+    // pages cost a fault each); it is taken either way.
     static QImage readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage,
-                            Transform transform = Transform::accurate);
+                            Transform transform = Transform::accurate, QImage *spare = nullptr);
 
     // The opaque picture as a baseline JPEG; chroma kept at full resolution unless
     // subsampleChroma. Empty on an error.

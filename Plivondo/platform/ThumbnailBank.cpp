@@ -240,10 +240,10 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
     if (!decode)
         decode = m_ahead.value(key);
     if (decode && !decode->isDone() && !deadline.hasExpired()) {
-        // Not started: done here. Under way: waited for while the paint may still wait; a thread
-        // that is not getting its turn is not waited for without end.
-        const auto most = std::min<std::chrono::nanoseconds>(Decode::longestWait, deadline.remainingTimeAsDuration());
-        if (decode->claim(Decode::dropped) || (!decode->waitFor(most) && deadline.isForever())) {
+        // Not started: done here. Under way: a paint goes on to the cards after it, which this
+        // thread can decode meanwhile, rather than wait; a caller without a deadline waits
+        // briefly, then does it itself rather than wait for a thread that is not getting its turn.
+        if (decode->claim(Decode::dropped) || (deadline.isForever() && !decode->waitFor(Decode::longestWait))) {
             m_ahead.remove(key);
             m_awaited.remove(key);
             decode.reset();

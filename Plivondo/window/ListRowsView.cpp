@@ -60,8 +60,17 @@ void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
     bool shown = false;
     for (const QUuid &id : ids)
         shown = m_lateThumbnails.remove(id) || shown;
-    if (shown)
-        viewport()->update();
+    if (!shown)
+        return;
+    // Only the thumbnails: one paint for all of them, the rest of the rows left as they are.
+    const qreal top = scrollOffset();
+    const auto [first, last] = rowsBetween(top, top + viewport()->height());
+    for (int i = first; i <= last; ++i) {
+        if (ids.contains(m_clips[i].id)) {
+            const QRectF cell = ClipListRowView::thumbnailCell(rowFrame(i), m_widths[ListColumnWidths::thumb]);
+            viewport()->update(cell.translated(0, -top).toAlignedRect());
+        }
+    }
 }
 
 void ListRowsView::setWidths(const ListColumnWidths &widths)
@@ -205,12 +214,15 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     const qreal offset = scrollOffset();
     const QRectF dirty = QRectF(event->rect()).translated(0, offset);
     const auto [first, last] = rowsBetween(dirty.top(), dirty.bottom());
+    const QRegion region = event->region().translated(0, int(offset));
     painter.translate(0, -offset);
     // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
     if (event->rect().contains(viewport()->rect()))
         m_lateThumbnails.clear();
     for (int i = first; i <= last; ++i) {
+        if (!region.intersects(rowFrame(i).toAlignedRect()))
+            continue;
         const ClipFile &clip = m_clips[i];
         const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths, deadline);
         if (row.paint(painter, rowFrame(i)))
