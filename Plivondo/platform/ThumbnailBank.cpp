@@ -4,6 +4,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,18 +20,35 @@ namespace {
 // About two screenfuls of cards at twice the card size.
 constexpr qsizetype scaledCacheBytes = 64 * 1024 * 1024;
 
-// Decodes ahead have threads of their own, one core left to the GUI thread.
+// Decodes have threads of their own, one a core: a paint leaves the pictures it has no time for
+// to them, and the sooner every core is at it, the sooner the screen is whole. They yield to
+// the GUI thread (see yieldToTheGuiThread), which keeps its paints short.
 QThreadPool &decodePool()
 {
     static QThreadPool pool;
     static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         if (QCoreApplication::instance())
             qAddPostRoutine([] { decodePool().waitForDone(); });
         return true;
     }();
     Q_UNUSED(sized);
     return pool;
+}
+
+// Once on each decode thread: a lower priority than the GUI thread's, so that a paint or a click
+// gets a core at once, while decodes still take their share beside other work. Qt's thread
+// priorities change nothing under Linux's default scheduler; a thread's nice value does.
+void yieldToTheGuiThread()
+{
+    static thread_local const bool lowered = [] {
+        QThread::currentThread()->setPriority(QThread::LowPriority);
+#if defined(Q_OS_LINUX)
+        setpriority(PRIO_PROCESS, id_t(gettid()), 5);
+#endif
+        return true;
+    }();
+    Q_UNUSED(lowered);
 }
 
 std::atomic<int> decodesAheadOverride{-1};
@@ -284,6 +306,7 @@ std::shared_ptr<ThumbnailBank::Decode> ThumbnailBank::start(const Key &key, cons
     (awaited ? m_awaited : m_ahead).insert(key, decode);
     // A card on screen goes before the ones after it.
     decodePool().start([decode, landing = m_landing] {
+        yieldToTheGuiThread();
         if (decode->run())
             landing->post(decode);
     }, awaited ? 1 : 0);
