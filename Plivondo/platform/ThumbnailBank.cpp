@@ -44,7 +44,7 @@ void yieldToTheGuiThread()
     static thread_local const bool lowered = [] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
 #if defined(Q_OS_LINUX)
-        setpriority(PRIO_PROCESS, id_t(gettid()), 5);
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
 #endif
         return true;
     }();
