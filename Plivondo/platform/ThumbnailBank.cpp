@@ -19,6 +19,9 @@ namespace {
 
 // About two screenfuls of cards at twice the card size.
 constexpr qsizetype scaledCacheBytes = 64 * 1024 * 1024;
+// More pictures than the largest window shows at once: a paint never waits behind pictures of
+// cards scrolled past long ago.
+constexpr qsizetype mostAwaited = 256;
 
 // Decodes have threads of their own, one a core: a paint leaves the pictures it has no time for
 // to them, and the sooner every core is at it, the sooner the screen is whole. They yield to
@@ -75,6 +78,7 @@ struct ThumbnailBank::Decode
     enum State : int { queued, running, done, dropped };
     Key key;
     CompactImage image;
+    quint64 asked = 0; // when a paint last went without it; GUI thread only
     std::atomic<int> state{queued};
     std::mutex mutex;
     std::condition_variable finished;
@@ -278,10 +282,14 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
     }
     if (decode || deadline.hasExpired()) {
         // Drawn without its picture this time; the paint hears when it is there.
-        if (!decode)
-            start(key, found->image, true);
-        else if (m_ahead.remove(key))
+        if (!decode) {
+            decode = start(key, found->image, true);
+        } else if (m_ahead.remove(key)) {
             m_awaited.insert(key, decode);
+        }
+        decode->asked = ++m_asked;
+        if (m_awaited.size() > mostAwaited)
+            dropOldestAwaited();
         if (late)
             *late = true;
         return {};
@@ -328,13 +336,36 @@ void ThumbnailBank::land(const std::shared_ptr<Decode> &decode)
     if (!m_pictures.contains(key.id))
         return;
     keep(key, decode->result);
-    if (!awaited)
-        return;
-    if (!m_ready.contains(key.id))
-        m_ready.append(key.id);
+    if (awaited)
+        announce(key.id);
+}
+
+void ThumbnailBank::dropOldestAwaited() const
+{
+    // Those not started, oldest first; each is announced, and a view that still shows its card
+    // asks for it again.
+    std::vector<std::pair<quint64, Key>> waiting;
+    for (auto it = m_awaited.cbegin(); it != m_awaited.cend(); ++it)
+        if (it.value()->state.load() == Decode::queued)
+            waiting.emplace_back(it.value()->asked, it.key());
+    std::sort(waiting.begin(), waiting.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[asked, key] : waiting) {
+        if (m_awaited.size() <= mostAwaited)
+            break;
+        if (m_awaited.value(key)->claim(Decode::dropped)) {
+            m_awaited.remove(key);
+            announce(key.id);
+        }
+    }
+}
+
+void ThumbnailBank::announce(const QUuid &id) const
+{
+    if (!m_ready.contains(id))
+        m_ready.append(id);
     if (!m_readyPosted) {
         m_readyPosted = true;
-        QMetaObject::invokeMethod(this, &ThumbnailBank::tellReady, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(const_cast<ThumbnailBank *>(this), &ThumbnailBank::tellReady, Qt::QueuedConnection);
     }
 }
 

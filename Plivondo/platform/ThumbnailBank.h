@@ -53,15 +53,16 @@ public:
     QImage scaled(const QUuid &id, const QSize &pixelSize) const;
     // The same for a paint: a picture not decoded yet is decoded here only until deadline has
     // passed. After that it is null, *late says so, its decoding goes on elsewhere, and
-    // picturesReady names it once it can be drawn.
+    // picturesReady names it once it can be drawn (or, hundreds of late pictures on, when it is
+    // given up for newer ones: a paint that still shows it asks again).
     QImage scaled(const QUuid &id, const QSize &pixelSize, const QDeadlineTimer &deadline, bool *late) const;
 
     // Benchmarks and tests set how many pictures are decoded ahead (0: none); -1 restores it.
     static void setDecodesAheadForTesting(int count);
 
 signals:
-    // Pictures that a paint went without are ready now: one signal for all that landed in a
-    // turn of the event loop, each id once.
+    // Pictures that a paint went without are there to be asked for again: one signal for all of
+    // a turn of the event loop, each id once.
     void picturesReady(const QList<QUuid> &ids);
 
 private:
@@ -88,6 +89,8 @@ private:
     QImage keep(const Key &key, const QImage &image) const;
     // A decode done elsewhere, back on the GUI thread.
     void land(const std::shared_ptr<Decode> &decode);
+    void dropOldestAwaited() const;
+    void announce(const QUuid &id) const;
     void tellReady();
     // Keeps the finished decodes ahead, drops those not started; none of them is wanted yet.
     void settleDecodesAhead() const;
@@ -103,7 +106,8 @@ private:
     // Decodes started ahead of any paint, and those a paint went without.
     mutable QHash<Key, std::shared_ptr<Decode>> m_ahead;
     mutable QHash<Key, std::shared_ptr<Decode>> m_awaited;
+    mutable quint64 m_asked = 0;
     std::shared_ptr<Landing> m_landing;
-    QList<QUuid> m_ready;
-    bool m_readyPosted = false;
+    mutable QList<QUuid> m_ready;
+    mutable bool m_readyPosted = false;
 };

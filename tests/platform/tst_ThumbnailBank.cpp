@@ -303,6 +303,54 @@ private slots:
         ThumbnailBank::setDecodesAheadForTesting(-1);
     }
 
+    // Cards scrolled past leave no queue behind them: beyond a few hundred late pictures the
+    // oldest not started are given up and announced like the rest, so that a view still showing
+    // one asks again; every late picture is announced exactly once either way.
+    void lateDecodesAreBoundedAndAllAnnounced()
+    {
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        QImage grain(640, 360, QImage::Format_RGB32);
+        for (int y = 0; y < grain.height(); ++y)
+            for (int x = 0; x < grain.width(); ++x)
+                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const CompactImage picture = CompactImage::encode(grain);
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        for (int i = 0; i < 1000; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), picture);
+        }
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        // Small enough for the cache to hold every picture that lands.
+        const QSize size(190, 107);
+        for (const QUuid &id : std::as_const(ids))
+            QVERIFY(bank.scaled(id, size, QDeadlineTimer(0), nullptr).isNull());
+
+        QMap<QUuid, int> announced;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QList<QVariant> &signal : std::as_const(ready))
+                    for (const QUuid &id : signal.at(0).value<QList<QUuid>>())
+                        ++announced[id];
+                ready.clear();
+                return announced.size() == ids.size();
+            }(),
+            30000);
+        for (auto it = announced.cbegin(); it != announced.cend(); ++it)
+            QCOMPARE(it.value(), 1);
+        // Given up ones are late again when asked; the pictures that landed are there. No more
+        // than 256 were kept waiting, some of them perhaps done already.
+        int given = 0;
+        for (const QUuid &id : std::as_const(ids)) {
+            bool late = false;
+            const QImage image = bank.scaled(id, size, QDeadlineTimer(0), &late);
+            QCOMPARE(late, image.isNull());
+            given += late;
+        }
+        QVERIFY2(given > 0 && given <= 1000 - 256, qPrintable(QString::number(given)));
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
     // Decodes still under way when their pictures leave, or the bank itself goes, are never
     // announced and reach nothing that is gone.
     void lateDecodesOutliveNothing()
