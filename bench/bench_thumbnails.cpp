@@ -134,8 +134,7 @@ double decodeInTurn(const ThumbnailBank &bank, const QList<QUuid> &ids, qsizetyp
 
 struct ScreenTimes
 {
-    std::vector<double> coldPaint, allShown, cachedPaint, shownCold;
-    std::vector<double> paints;
+    std::vector<double> coldPaint, allShown, cachedPaint, paints;
 };
 
 // Screens of 36 cards far apart in the stills, none decoded before: each scrolled to, then
@@ -168,6 +167,8 @@ ScreenTimes timeScreens(WatchedGrid &grid, const QList<ClipFile> &stills, int fi
         clock.start();
         grid.verticalScrollBar()->setValue(card->top());
         done.exec();
+        if (shownMs < 0)
+            std::fprintf(stderr, "  (a screenful still waited for pictures after 5 s)\n");
         times.allShown.push_back(shownMs);
         times.paints.push_back(grid.paints);
         grid.afterPaint = nullptr;
