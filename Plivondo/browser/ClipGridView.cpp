@@ -127,9 +127,9 @@ void ClipGridView::thumbnailsReady(const QList<QUuid> &ids)
 {
     // Only the pictures: one paint for all of them, the rest of the grid left as it is.
     for (const QUuid &id : ids) {
-        if (m_lateThumbnails.remove(id))
-            if (const std::optional<QRect> card = cardRect(id))
-                viewport()->update(toViewport(ClipThumbView::pictureRect(*card)));
+        const std::optional<QRect> card = m_lateThumbnails.remove(id) ? cardRect(id) : std::nullopt;
+        if (card)
+            viewport()->update(toViewport(ClipThumbView::pictureRect(*card)));
     }
 }
 

@@ -263,6 +263,8 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
         return {};
 
     std::shared_ptr<Decode> decode = m_awaited.value(key);
+    // A paint that went without the picture hears of it also when another caller takes it here.
+    const bool awaited = decode != nullptr;
     if (!decode)
         decode = m_ahead.value(key);
     if (decode && !decode->isDone() && !deadline.hasExpired()) {
@@ -275,12 +277,12 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
             decode.reset();
         }
     }
+    QImage image;
     if (decode && decode->isDone()) {
         m_ahead.remove(key);
         m_awaited.remove(key);
-        return keep(key, decode->result);
-    }
-    if (decode || deadline.hasExpired()) {
+        image = keep(key, decode->result);
+    } else if (decode || deadline.hasExpired()) {
         // Drawn without its picture this time; the paint hears when it is there.
         if (!decode) {
             decode = start(key, found->image, true);
@@ -293,8 +295,12 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
         if (late)
             *late = true;
         return {};
+    } else {
+        image = keep(key, found->image.decodeScaled(pixelSize));
     }
-    return keep(key, found->image.decodeScaled(pixelSize));
+    if (awaited)
+        announce(id);
+    return image;
 }
 
 QImage ThumbnailBank::keep(const Key &key, const QImage &image) const

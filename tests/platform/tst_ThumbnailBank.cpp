@@ -227,8 +227,8 @@ private slots:
 
     // A paint whose time is up gets no picture for a card not decoded yet, is told it is late,
     // and hears once, in one signal per turn of the event loop, when each such picture can be
-    // drawn; then it gets the right picture at once. Pictures decoded ahead of any paint are not
-    // announced: no view is waiting for them.
+    // drawn; then it gets the right picture at once. Pictures decoded ahead of any paint, and
+    // never late, are not announced: no view is waiting for them.
     void latePicturesAreAnnouncedOnce_data()
     {
         QTest::addColumn<int>("ahead");
@@ -252,7 +252,7 @@ private slots:
             return image.size() == size && qAbs(image.pixelColor(95, 53).hsvHue() - i * 15) <= 2;
         };
         // Each third card, then the first once more, as a second paint asks: it may find the
-        // picture there already (landed), and then nobody waits for it any more.
+        // picture there already, and is announced all the same, once.
         QSet<QUuid> late;
         QList<int> asked;
         for (int i = 0; i < 24; i += 3)
@@ -266,12 +266,10 @@ private slots:
             // Nothing was decoded before it was first asked for.
             if (ahead == 0 && n < 8)
                 QVERIFY(isLate);
-            if (isLate) {
+            if (isLate)
                 late.insert(ids[i]);
-            } else {
+            else
                 QVERIFY(showsItsOwn(image, i));
-                late.remove(ids[i]);
-            }
         }
 
         QSet<QUuid> announced;
