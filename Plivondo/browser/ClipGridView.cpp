@@ -114,8 +114,23 @@ void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
 {
     if (thumbnails == m_thumbnails)
         return;
+    if (m_thumbnails)
+        disconnect(m_thumbnails, nullptr, this, nullptr);
     m_thumbnails = thumbnails;
+    m_lateThumbnails.clear();
+    if (m_thumbnails)
+        connect(m_thumbnails, &ThumbnailBank::picturesReady, this, &ClipGridView::thumbnailsReady);
     viewport()->update();
+}
+
+void ClipGridView::thumbnailsReady(const QList<QUuid> &ids)
+{
+    // Only the pictures: one paint for all of them, the rest of the grid left as it is.
+    for (const QUuid &id : ids) {
+        const std::optional<QRect> card = m_lateThumbnails.remove(id) ? cardRect(id) : std::nullopt;
+        if (card)
+            viewport()->update(toViewport(ClipThumbView::pictureRect(*card)));
+    }
 }
 
 void ClipGridView::setHoverImages(const QHash<QUuid, QImage> &images)
@@ -323,7 +338,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
     return hit;
 }
 
-QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize)
+QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize, const QDeadlineTimer &deadline)
 {
     // The window's hover image first, then the frame scrubbed here last, then the thumbnail.
     QImage hover = m_hoverImages.value(clip.id);
@@ -340,7 +355,15 @@ QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize)
         m_scaledHoverImages.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
         return scaled;
     }
-    return m_thumbnails ? m_thumbnails->scaled(clip.id, pixelSize) : QImage();
+    if (!m_thumbnails)
+        return {};
+    bool late = false;
+    const QImage picture = m_thumbnails->scaled(clip.id, pixelSize, deadline, &late);
+    if (late)
+        m_lateThumbnails.insert(clip.id);
+    else
+        m_lateThumbnails.remove(clip.id);
+    return picture;
 }
 
 void ClipGridView::paintEvent(QPaintEvent *event)
@@ -351,8 +374,13 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     GridLayout &l = layout();
     const int offset = verticalScrollBar()->value();
     const QRect visible = dirty.translated(0, offset);
+    const QRegion region = event->region().translated(0, offset);
     painter.translate(0, -offset);
     const qreal ratio = viewport()->devicePixelRatioF();
+    // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
+    const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
+    if (dirty.contains(viewport()->rect()))
+        m_lateThumbnails.clear();
 
     for (int row = std::max(0, l.rowAt(visible.top())); row >= 0 && row < l.rows().size(); ++row) {
         const GridLayout::Row &r = l.rows()[row];
@@ -365,7 +393,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
         }
         for (int k = 0; k < r.cardCount; ++k) {
             const QRect card = l.cardRect(row, k);
-            if (!card.intersects(visible))
+            if (!region.intersects(card))
                 continue;
             const ClipFile &clip = m_clips[l.clipAt(r.first + k)];
             const QRect picture = ClipThumbView::pictureRect(card);
@@ -373,7 +401,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
             ClipThumbView::Look look;
             look.isSelected = m_selectedIDs.contains(clip.id);
             look.isHovering = m_hovered == clip.id;
-            look.picture = pictureFor(clip, pixels);
+            look.picture = pictureFor(clip, pixels, deadline);
             look.backdrop = backdrop();
             ClipThumbView::paint(painter, card, clip, look);
         }

@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCache>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -70,7 +71,8 @@ public:
     // --- what the window gives ---
     void setClips(const QList<ClipFile> &clips);
     void setSelectedIDs(const QSet<QUuid> &ids);
-    // Read when cards are painted; the bank must outlive the grid.
+    // Read when cards are painted; the bank must outlive the grid. A card whose picture is not
+    // decoded within a paint's budget shows the placeholder until the bank has it.
     void setThumbnails(const ThumbnailBank *thumbnails);
     void setHoverImages(const QHash<QUuid, QImage> &images);
     void setCollapsedFolders(const QSet<QString> &folders);
@@ -101,6 +103,8 @@ public:
     QRectF marqueeRect() const { return selectionRect(m_dragStart, m_dragCurrent); }
     std::optional<QUuid> hoveredClipID() const { return m_hovered; }
     const FrameStore &frameStore() const { return m_frameStore; }
+    // True while a card shows the placeholder for a picture the bank is still decoding.
+    bool awaitsThumbnails() const { return !m_lateThumbnails.isEmpty(); }
 
     // --- geometry, in the coordinates of the whole content (as laid out now) ---
     std::optional<QRect> cardRect(const QUuid &clipID);
@@ -177,7 +181,8 @@ private:
     int selectedCountOf(int group);
     int groupOf(const QString &folder);
     FolderHeaderView::Values headerValues(int group);
-    QImage pictureFor(const ClipFile &clip, const QSize &pixelSize);
+    QImage pictureFor(const ClipFile &clip, const QSize &pixelSize, const QDeadlineTimer &deadline);
+    void thumbnailsReady(const QList<QUuid> &ids);
 
     // --- showing: a reset and the scroll restoration (ClipGridView.cpp) ---
     void resetForShow();
@@ -218,6 +223,8 @@ private:
     bool m_indexOfPathValid = false;
     // Hover pictures at card size, so that a repaint scales none of them again.
     QCache<QString, QImage> m_scaledHoverImages;
+    // Cards painted with the placeholder while the bank decodes their pictures.
+    QSet<QUuid> m_lateThumbnails;
 
     // Own state.
     std::optional<QString> m_dropTargetFolder;

@@ -46,8 +46,8 @@ const QPixmap &checkmarkPixmap(qreal devicePixelRatio)
 } // namespace
 
 ClipListRowView::ClipListRowView(const ClipFile &clip, bool isSelected, const ThumbnailBank *thumbnails,
-                                 const ListColumnWidths &widths)
-    : m_clip(clip), m_isSelected(isSelected), m_thumbnails(thumbnails), m_widths(widths)
+                                 const ListColumnWidths &widths, const QDeadlineTimer &deadline)
+    : m_clip(clip), m_isSelected(isSelected), m_thumbnails(thumbnails), m_widths(widths), m_deadline(deadline)
 {
 }
 
@@ -101,7 +101,7 @@ QRectF ClipListRowView::badgeRect(const QRectF &rowRect, const ListColumnWidths 
     return QRectF(QPointF(rowRect.left() + widths.total(), rowRect.center().y() - badge.height() / 2), badge);
 }
 
-void ClipListRowView::paint(QPainter &painter, const QRectF &rect) const
+bool ClipListRowView::paint(QPainter &painter, const QRectF &rect) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -110,7 +110,7 @@ void ClipListRowView::paint(QPainter &painter, const QRectF &rect) const
     painter.setBrush(m_isSelected ? Palette::withOpacity(Palette::accentBlue(), 0.1) : Palette::grey(0.06));
     painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
 
-    paintThumbnail(painter, thumbnailCell(rect, m_widths[ListColumnWidths::thumb]));
+    const bool late = paintThumbnail(painter, thumbnailCell(rect, m_widths[ListColumnWidths::thumb]));
 
     painter.setFont(Fonts::monospaced(int(textPixelSize)));
     qreal x = rect.left() + m_widths[ListColumnWidths::thumb];
@@ -124,17 +124,20 @@ void ClipListRowView::paint(QPainter &painter, const QRectF &rect) const
     if (m_isSelected)
         paintBadge(painter, rect);
     painter.restore();
+    return late;
 }
 
-void ClipListRowView::paintThumbnail(QPainter &painter, const QRectF &cell) const
+bool ClipListRowView::paintThumbnail(QPainter &painter, const QRectF &cell) const
 {
     if (cell.isEmpty())
-        return;
+        return false;
     const QPainterPath shape = rounded(cell, cornerRadius);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QRectF frame = coveringFrame(cell);
     // The bank hands out the picture already at the frame's pixel size: no paint scales it.
-    const QImage picture = m_thumbnails ? m_thumbnails->scaled(m_clip.id, (frame.size() * ratio).toSize()) : QImage();
+    bool late = false;
+    const QImage picture =
+        m_thumbnails ? m_thumbnails->scaled(m_clip.id, (frame.size() * ratio).toSize(), m_deadline, &late) : QImage();
     painter.save();
     painter.setClipPath(shape, Qt::IntersectClip);
     if (!picture.isNull()) {
@@ -152,6 +155,7 @@ void ClipListRowView::paintThumbnail(QPainter &painter, const QRectF &cell) cons
         painter.drawRoundedRect(cell.adjusted(half, half, -half, -half), cornerRadius - half, cornerRadius - half);
         painter.setPen(Qt::NoPen);
     }
+    return late;
 }
 
 void ClipListRowView::paintBadge(QPainter &painter, const QRectF &rect) const

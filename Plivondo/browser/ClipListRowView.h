@@ -4,6 +4,7 @@
 #include "ListColumnWidths.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QRectF>
 #include <QString>
 
@@ -22,12 +23,14 @@ public:
     static constexpr qreal cornerRadius = 2;
     static constexpr qreal textPixelSize = 13;
 
-    // thumbnails may be null: every row then shows the placeholder.
+    // thumbnails may be null: every row then shows the placeholder. A thumbnail not decoded yet
+    // is decoded while the deadline has not passed, else shown as the placeholder.
     ClipListRowView(const ClipFile &clip, bool isSelected, const ThumbnailBank *thumbnails,
-                    const ListColumnWidths &widths);
+                    const ListColumnWidths &widths, const QDeadlineTimer &deadline = QDeadlineTimer::Forever);
 
-    // Paints the row into rect (the row's full width and its height).
-    void paint(QPainter &painter, const QRectF &rect) const;
+    // Paints the row into rect (the row's full width and its height). True when the placeholder
+    // stands in for a thumbnail that the bank is still decoding.
+    bool paint(QPainter &painter, const QRectF &rect) const;
 
     // What a text column (name ... ext) shows for clip: "--" for a missing fact, nothing for a
     // missing extension.
@@ -41,11 +44,12 @@ public:
     static QRectF badgeRect(const QRectF &rowRect, const ListColumnWidths &widths);
 
 private:
-    void paintThumbnail(QPainter &painter, const QRectF &cell) const;
+    bool paintThumbnail(QPainter &painter, const QRectF &cell) const;
     void paintBadge(QPainter &painter, const QRectF &rect) const;
 
     ClipFile m_clip;
     bool m_isSelected;
     const ThumbnailBank *m_thumbnails;
     ListColumnWidths m_widths;
+    QDeadlineTimer m_deadline;
 };

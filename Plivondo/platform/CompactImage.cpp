@@ -1,9 +1,11 @@
 #include "CompactImage.h"
 
 #include "JpegCodec.h"
+#include "SmoothScale.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -160,6 +162,9 @@ QImage CompactImage::decode() const
         const bool palette = !m_colours.isEmpty();
         if (bytes.size() != pixels * (palette ? 1 : 4))
             return {};
+        // Every index a byte can hold has a colour: a stray one reads black, never past the end.
+        std::array<QRgb, mostColours> table{};
+        std::copy_n(m_colours.cbegin(), std::min<qsizetype>(m_colours.size(), mostColours), table.begin());
         const uchar *in = reinterpret_cast<const uchar *>(bytes.constData());
         for (int y = 0; y < m_size.height(); ++y) {
             QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -169,7 +174,7 @@ QImage CompactImage::decode() const
                 continue;
             }
             for (int x = 0; x < m_size.width(); ++x)
-                row[x] = m_colours.value(*in++);
+                row[x] = table[*in++];
         }
         break;
     }
@@ -184,12 +189,22 @@ QImage CompactImage::decodeScaled(const QSize &pixelSize) const
 {
     if (isNull() || pixelSize.isEmpty())
         return {};
-    // Decoded whole and scaled by area, as the uncompressed picture would be: reducing in the
-    // DCT first saves little on a picture this small and draws fine detail differently.
-    QImage image = decode();
-    if (!image.isNull() && image.size() != pixelSize) {
-        image = image.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(m_devicePixelRatio);
-    }
-    return image;
+    if (m_kind != Kind::jpeg)
+        return SmoothScale::scaled(decode(), pixelSize);
+    // Halved in the DCT for as long as the picture still covers pixelSize, which spares most of
+    // the transform and the colour conversion, then scaled by area over the small rest. Full
+    // size takes the fast transform. At card size neither shows beside the picture before
+    // compression, reduced the same way. The decoded picture is only a step: its pixels serve
+    // this thread's next one.
+    thread_local QImage spare;
+    JpegCodec::Header header;
+    QImage image = JpegCodec::readBytes(m_bytes, &header, [&pixelSize](const JpegCodec::Header &) { return pixelSize; },
+                                        JpegCodec::Transform::fast, &spare);
+    if (header.size != m_size || image.isNull())
+        return {};
+    image.setDevicePixelRatio(m_devicePixelRatio);
+    QImage scaled = SmoothScale::scaled(image, pixelSize);
+    if (scaled.size() != image.size())
+        spare = std::move(image);
+    return scaled;
 }

@@ -86,10 +86,11 @@ struct Decoding
     Errors errors{};
     JpegCodec::Header header;
     QImage image;
+    QImage spare;
 };
 
 bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &attachSource,
-                   const JpegCodec::Coverage &coverage)
+                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform)
 {
     if (setjmp(d->errors.jump))
         return false;
@@ -113,9 +114,12 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
         denominator *= 2;
     d->info.scale_num = 1;
     d->info.scale_denom = denominator;
+    d->info.dct_method = transform == JpegCodec::Transform::fast ? JDCT_IFAST : JDCT_ISLOW;
     d->info.out_color_space = pixelBytes;
     jpeg_calc_output_dimensions(&d->info);
-    d->image = QImage(int(d->info.output_width), int(d->info.output_height), QImage::Format_RGB32);
+    const QSize size(int(d->info.output_width), int(d->info.output_height));
+    d->image = d->spare.size() == size && d->spare.format() == QImage::Format_RGB32 ? std::move(d->spare)
+                                                                                   : QImage(size, QImage::Format_RGB32);
     if (d->image.isNull())
         return false;
     jpeg_start_decompress(&d->info);
@@ -131,13 +135,15 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     return true;
 }
 
-QImage decode(JpegCodec::Header *header, const JpegCodec::Coverage &coverage,
-              const std::function<void(j_decompress_ptr)> &attachSource)
+QImage decode(JpegCodec::Header *header, const JpegCodec::Coverage &coverage, JpegCodec::Transform transform,
+              QImage *spare, const std::function<void(j_decompress_ptr)> &attachSource)
 {
     Decoding d;
+    if (spare)
+        d.spare = std::move(*spare);
     useErrors(reinterpret_cast<jpeg_common_struct *>(&d.info), &d.errors);
     jpeg_create_decompress(&d.info);
-    const bool ok = decodeGuarded(&d, attachSource, coverage);
+    const bool ok = decodeGuarded(&d, attachSource, coverage, transform);
     jpeg_destroy_decompress(&d.info);
     if (header)
         *header = d.header;
@@ -187,19 +193,21 @@ QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &
             *header = {};
         return {};
     }
-    QImage image = decode(header, coverage, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
+    QImage image = decode(header, coverage, Transform::accurate, nullptr,
+                          [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
     std::fclose(file);
     return image;
 }
 
-QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage)
+QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage, Transform transform,
+                            QImage *spare)
 {
     if (bytes.isEmpty()) {
         if (header)
             *header = {};
         return {};
     }
-    return decode(header, coverage, [&bytes](j_decompress_ptr info) {
+    return decode(header, coverage, transform, spare, [&bytes](j_decompress_ptr info) {
         jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
     });
 }

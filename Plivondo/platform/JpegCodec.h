@@ -22,13 +22,20 @@ public:
     // Told the header, answers the size the picture must still cover once reduced (in the
     // stored orientation); an empty size decodes nothing.
     using Coverage = std::function<QSize(const Header &)>;
+    // The inverse transform of a picture decoded at its full size: the fast one is a little less
+    // exact, which shows only at the highest qualities. A reduced picture has a transform of its
+    // own.
+    enum class Transform { accurate, fast };
 
     // The file's header into *header and, when coverage asks for one, its picture as stored
     // (orientation not applied), reduced by the largest of 1/2, 1/4 and 1/8 that keeps it
     // covering that size. Null without a picture: not a JPEG, an error, a colour model other
     // than grey, RGB or YCbCr (header->size stays invalid when the header itself failed).
     static QImage readFile(const QString &path, Header *header, const Coverage &coverage);
-    static QImage readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage);
+    // A spare image of the right size and format is decoded into instead of new memory (fresh
+    // pages cost a fault each); it is taken either way.
+    static QImage readBytes(const QByteArray &bytes, Header *header, const Coverage &coverage,
+                            Transform transform = Transform::accurate, QImage *spare = nullptr);
 
     // The opaque picture as a baseline JPEG; chroma kept at full resolution unless
     // subsampleChroma. Empty on an error.

@@ -4,6 +4,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,19 +19,39 @@ namespace {
 
 // About two screenfuls of cards at twice the card size.
 constexpr qsizetype scaledCacheBytes = 64 * 1024 * 1024;
+// More pictures than the largest window shows at once: a paint never waits behind pictures of
+// cards scrolled past long ago.
+constexpr qsizetype mostAwaited = 256;
 
-// Decodes ahead have threads of their own, one core left to the GUI thread.
+// Decodes have threads of their own, one a core: a paint leaves the pictures it has no time for
+// to them, and the sooner every core is at it, the sooner the screen is whole. They yield to
+// the GUI thread (see yieldToTheGuiThread), which keeps its paints short.
 QThreadPool &decodePool()
 {
     static QThreadPool pool;
     static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         if (QCoreApplication::instance())
             qAddPostRoutine([] { decodePool().waitForDone(); });
         return true;
     }();
     Q_UNUSED(sized);
     return pool;
+}
+
+// Once on each decode thread: a lower priority than the GUI thread's, so that a paint or a click
+// gets a core at once, while decodes still take their share beside other work. Qt's thread
+// priorities change nothing under Linux's default scheduler; a thread's nice value does.
+void yieldToTheGuiThread()
+{
+    static thread_local const bool lowered = [] {
+        QThread::currentThread()->setPriority(QThread::LowPriority);
+#if defined(Q_OS_LINUX)
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+#endif
+        return true;
+    }();
+    Q_UNUSED(lowered);
 }
 
 std::atomic<int> decodesAheadOverride{-1};
@@ -51,8 +76,9 @@ qsizetype costOf(const QImage &image)
 struct ThumbnailBank::Decode
 {
     enum State : int { queued, running, done, dropped };
+    Key key;
     CompactImage image;
-    QSize size;
+    quint64 asked = 0; // when a paint last went without it; GUI thread only
     std::atomic<int> state{queued};
     std::mutex mutex;
     std::condition_variable finished;
@@ -65,35 +91,51 @@ struct ThumbnailBank::Decode
     }
     bool isDone() const { return state.load(std::memory_order_acquire) == done; }
 
-    void run()
+    // On a pool thread: false when the decode was taken over or dropped before it started.
+    bool run()
     {
         if (!claim(running))
-            return;
-        QImage image = this->image.decodeScaled(size);
+            return false;
+        QImage image = this->image.decodeScaled(key.size);
         {
             std::lock_guard lock(mutex);
             result = std::move(image);
             state.store(done, std::memory_order_release);
         }
         finished.notify_all();
+        return true;
     }
 
-    // The result when it is, or soon will be, there; null when the caller had better decode it
-    // itself: not started yet (and now never will), or under way on a thread that is not getting
-    // its turn.
-    QImage take()
+    // True when the decode, under way elsewhere, is done within most.
+    bool waitFor(std::chrono::nanoseconds most)
     {
-        if (claim(dropped))
-            return {};
         std::unique_lock lock(mutex);
-        finished.wait_for(lock, longestWait, [this] { return state.load() == done; });
-        return state.load() == done ? result : QImage();
+        return finished.wait_for(lock, most, [this] { return state.load() == done; });
     }
     // Longer than a decode takes on a thread that runs.
     static constexpr std::chrono::milliseconds longestWait{4};
 };
 
-ThumbnailBank::ThumbnailBank() : m_scaled(scaledCacheBytes) {}
+// Held by the bank and by every decode under way: a decode that finishes after the bank is gone
+// finds no bank to post to.
+struct ThumbnailBank::Landing
+{
+    std::mutex mutex;
+    ThumbnailBank *bank = nullptr;
+
+    void post(const std::shared_ptr<Decode> &decode)
+    {
+        std::lock_guard lock(mutex);
+        if (bank)
+            QMetaObject::invokeMethod(bank, [bank = bank, decode] { bank->land(decode); }, Qt::QueuedConnection);
+    }
+};
+
+ThumbnailBank::ThumbnailBank(QObject *parent)
+    : QObject(parent), m_scaled(scaledCacheBytes), m_landing(std::make_shared<Landing>())
+{
+    m_landing->bank = this;
+}
 
 void ThumbnailBank::setDecodesAheadForTesting(int count)
 {
@@ -102,8 +144,11 @@ void ThumbnailBank::setDecodesAheadForTesting(int count)
 
 ThumbnailBank::~ThumbnailBank()
 {
-    for (const std::shared_ptr<Decode> &decode : std::as_const(m_ahead))
-        decode->claim(Decode::dropped);
+    {
+        std::lock_guard lock(m_landing->mutex);
+        m_landing->bank = nullptr;
+    }
+    dropDecodes();
 }
 
 void ThumbnailBank::insert(const QUuid &id, const CompactImage &image)
@@ -118,7 +163,8 @@ void ThumbnailBank::insert(const QUuid &id, const CompactImage &image)
 
 void ThumbnailBank::remove(const QUuid &id)
 {
-    // Decoded copies of a removed id are never asked for again; the cache lets them age out.
+    // Decoded copies of a removed id are never asked for again; the cache lets them age out, and
+    // decodes of it under way land nowhere.
     const auto found = m_pictures.constFind(id);
     if (found == m_pictures.cend())
         return;
@@ -152,9 +198,18 @@ void ThumbnailBank::clear()
     m_removed = 0;
     m_byteCount = 0;
     m_scaled.clear();
-    for (const std::shared_ptr<Decode> &decode : std::as_const(m_ahead))
-        decode->claim(Decode::dropped);
+    m_failed.clear();
+    dropDecodes();
+    m_ready.clear();
+}
+
+void ThumbnailBank::dropDecodes()
+{
+    for (const auto *decodes : {&m_ahead, &m_awaited})
+        for (const std::shared_ptr<Decode> &decode : *decodes)
+            decode->claim(Decode::dropped);
     m_ahead.clear();
+    m_awaited.clear();
 }
 
 void ThumbnailBank::compactOrder()
@@ -187,6 +242,13 @@ QImage ThumbnailBank::value(const QUuid &id) const
 
 QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize) const
 {
+    return scaled(id, pixelSize, QDeadlineTimer(QDeadlineTimer::Forever), nullptr);
+}
+
+QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDeadlineTimer &deadline, bool *late) const
+{
+    if (late)
+        *late = false;
     if (pixelSize.isEmpty())
         return {};
     const auto found = m_pictures.constFind(id);
@@ -197,15 +259,128 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize) const
     readAhead(found->order, pixelSize);
     if (const QImage *cached = m_scaled.object(key))
         return *cached;
+    if (m_failed.contains(key))
+        return {};
+
+    std::shared_ptr<Decode> decode = m_awaited.value(key);
+    // A paint that went without the picture hears of it also when another caller takes it here.
+    const bool awaited = decode != nullptr;
+    if (!decode)
+        decode = m_ahead.value(key);
+    if (decode && !decode->isDone() && !deadline.hasExpired()) {
+        // Not started: done here. Under way: a paint goes on to the cards after it, which this
+        // thread can decode meanwhile, rather than wait; a caller without a deadline waits
+        // briefly, then does it itself rather than wait for a thread that is not getting its turn.
+        if (decode->claim(Decode::dropped) || (deadline.isForever() && !decode->waitFor(Decode::longestWait))) {
+            m_ahead.remove(key);
+            m_awaited.remove(key);
+            decode.reset();
+        }
+    }
     QImage image;
-    // A decode ahead that has not started is done here; one under way is waited for briefly.
-    if (const std::shared_ptr<Decode> ahead = m_ahead.take(key))
-        image = ahead->take();
+    if (decode && decode->isDone()) {
+        m_ahead.remove(key);
+        m_awaited.remove(key);
+        image = keep(key, decode->result);
+    } else if (decode || deadline.hasExpired()) {
+        // Drawn without its picture this time; the paint hears when it is there.
+        if (!decode) {
+            decode = start(key, found->image, true);
+        } else if (m_ahead.remove(key)) {
+            m_awaited.insert(key, decode);
+        }
+        decode->asked = ++m_asked;
+        if (m_awaited.size() > mostAwaited)
+            dropOldestAwaited();
+        if (late)
+            *late = true;
+        return {};
+    } else {
+        image = keep(key, found->image.decodeScaled(pixelSize));
+    }
+    if (awaited)
+        announce(id);
+    return image;
+}
+
+QImage ThumbnailBank::keep(const Key &key, const QImage &image) const
+{
     if (image.isNull())
-        image = found->image.decodeScaled(pixelSize);
-    if (!image.isNull())
+        m_failed.insert(key);
+    else
         m_scaled.insert(key, new QImage(image), costOf(image));
     return image;
+}
+
+std::shared_ptr<ThumbnailBank::Decode> ThumbnailBank::start(const Key &key, const CompactImage &image, bool awaited) const
+{
+    auto decode = std::make_shared<Decode>();
+    decode->key = key;
+    decode->image = image;
+    (awaited ? m_awaited : m_ahead).insert(key, decode);
+    // A card on screen goes before the ones after it.
+    decodePool().start([decode, landing = m_landing] {
+        yieldToTheGuiThread();
+        if (decode->run())
+            landing->post(decode);
+    }, awaited ? 1 : 0);
+    return decode;
+}
+
+void ThumbnailBank::land(const std::shared_ptr<Decode> &decode)
+{
+    const Key &key = decode->key;
+    bool awaited = false;
+    if (const auto found = m_awaited.constFind(key); found != m_awaited.cend() && *found == decode) {
+        m_awaited.erase(found);
+        awaited = true;
+    } else if (const auto ahead = m_ahead.constFind(key); ahead != m_ahead.cend() && *ahead == decode) {
+        m_ahead.erase(ahead);
+    } else {
+        return; // taken by a paint meanwhile, or dropped
+    }
+    if (!m_pictures.contains(key.id))
+        return;
+    keep(key, decode->result);
+    if (awaited)
+        announce(key.id);
+}
+
+void ThumbnailBank::dropOldestAwaited() const
+{
+    // Those not started, oldest first; each is announced, and a view that still shows its card
+    // asks for it again.
+    std::vector<std::pair<quint64, Key>> waiting;
+    for (auto it = m_awaited.cbegin(); it != m_awaited.cend(); ++it)
+        if (it.value()->state.load() == Decode::queued)
+            waiting.emplace_back(it.value()->asked, it.key());
+    std::sort(waiting.begin(), waiting.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[asked, key] : waiting) {
+        if (m_awaited.size() <= mostAwaited)
+            break;
+        if (m_awaited.value(key)->claim(Decode::dropped)) {
+            m_awaited.remove(key);
+            announce(key.id);
+        }
+    }
+}
+
+void ThumbnailBank::announce(const QUuid &id) const
+{
+    if (!m_ready.contains(id))
+        m_ready.append(id);
+    if (!m_readyPosted) {
+        m_readyPosted = true;
+        QMetaObject::invokeMethod(const_cast<ThumbnailBank *>(this), &ThumbnailBank::tellReady, Qt::QueuedConnection);
+    }
+}
+
+void ThumbnailBank::tellReady()
+{
+    m_readyPosted = false;
+    const QList<QUuid> ids = std::exchange(m_ready, {});
+    if (!ids.isEmpty())
+        emit picturesReady(ids);
 }
 
 void ThumbnailBank::readAhead(qsizetype order, const QSize &pixelSize) const
@@ -221,26 +396,24 @@ void ThumbnailBank::readAhead(qsizetype order, const QSize &pixelSize) const
             continue;
         ++looked;
         const Key key{next, pixelSize};
-        if (m_scaled.contains(key) || m_ahead.contains(key))
+        if (m_scaled.contains(key) || m_ahead.contains(key) || m_awaited.contains(key) || m_failed.contains(key))
             continue;
-        auto decode = std::make_shared<Decode>();
-        decode->image = m_pictures.value(next).image;
-        decode->size = pixelSize;
-        m_ahead.insert(key, decode);
-        decodePool().start([decode] { decode->run(); });
+        start(key, m_pictures.value(next).image, false);
     }
 }
 
 void ThumbnailBank::settleDecodesAhead() const
 {
-    for (auto it = m_ahead.cbegin(); it != m_ahead.cend(); ++it) {
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
         const std::shared_ptr<Decode> &decode = it.value();
         if (decode->isDone()) {
-            if (!decode->result.isNull() && m_pictures.contains(it.key().id))
-                m_scaled.insert(it.key(), new QImage(decode->result), costOf(decode->result));
+            if (m_pictures.contains(it.key().id))
+                keep(it.key(), decode->result);
+            it = m_ahead.erase(it);
+        } else if (decode->claim(Decode::dropped)) {
+            it = m_ahead.erase(it);
         } else {
-            decode->claim(Decode::dropped);
+            ++it; // under way: it lands soon
         }
     }
-    m_ahead.clear();
 }

@@ -1,6 +1,7 @@
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
+#include "ThumbnailBank.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -43,8 +44,33 @@ void ListRowsView::setSelectedIDs(const QSet<QUuid> &ids)
 
 void ListRowsView::setThumbnails(const ThumbnailBank *thumbnails)
 {
+    if (thumbnails == m_thumbnails)
+        return;
+    if (m_thumbnails)
+        disconnect(m_thumbnails, nullptr, this, nullptr);
     m_thumbnails = thumbnails;
+    m_lateThumbnails.clear();
+    if (m_thumbnails)
+        connect(m_thumbnails, &ThumbnailBank::picturesReady, this, &ListRowsView::thumbnailsReady);
     viewport()->update();
+}
+
+void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
+{
+    bool shown = false;
+    for (const QUuid &id : ids)
+        shown = m_lateThumbnails.remove(id) || shown;
+    if (!shown)
+        return;
+    // Only the thumbnails: one paint for all of them, the rest of the rows left as they are.
+    const qreal top = scrollOffset();
+    const auto [first, last] = rowsBetween(top, top + viewport()->height());
+    for (int i = first; i <= last; ++i) {
+        if (ids.contains(m_clips[i].id)) {
+            const QRectF cell = ClipListRowView::thumbnailCell(rowFrame(i), m_widths[ListColumnWidths::thumb]);
+            viewport()->update(cell.translated(0, -top).toAlignedRect());
+        }
+    }
 }
 
 void ListRowsView::setWidths(const ListColumnWidths &widths)
@@ -188,10 +214,21 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     const qreal offset = scrollOffset();
     const QRectF dirty = QRectF(event->rect()).translated(0, offset);
     const auto [first, last] = rowsBetween(dirty.top(), dirty.bottom());
+    const QRegion region = event->region().translated(0, int(offset));
     painter.translate(0, -offset);
+    // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
+    const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
+    if (event->rect().contains(viewport()->rect()))
+        m_lateThumbnails.clear();
     for (int i = first; i <= last; ++i) {
+        if (!region.intersects(rowFrame(i).toAlignedRect()))
+            continue;
         const ClipFile &clip = m_clips[i];
-        ClipListRowView(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths).paint(painter, rowFrame(i));
+        const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths, deadline);
+        if (row.paint(painter, rowFrame(i)))
+            m_lateThumbnails.insert(clip.id);
+        else
+            m_lateThumbnails.remove(clip.id);
     }
 }
 

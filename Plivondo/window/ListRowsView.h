@@ -33,7 +33,8 @@ public:
 
     void setClips(const QList<ClipFile> &clips);
     void setSelectedIDs(const QSet<QUuid> &ids);
-    // Not owned; may be null.
+    // Not owned; may be null. A row whose thumbnail is not decoded within a paint's budget
+    // shows the placeholder until the bank has it.
     void setThumbnails(const ThumbnailBank *thumbnails);
     void setWidths(const ListColumnWidths &widths);
 
@@ -53,6 +54,8 @@ public:
     bool scrollToClip(const QUuid &id);
     qreal scrollOffset() const;
     QPointF contentPoint(const QPointF &viewportPoint) const;
+    // True while a row shows the placeholder for a thumbnail the bank is still decoding.
+    bool awaitsThumbnails() const { return !m_lateThumbnails.isEmpty(); }
 
 signals:
     void rowTapped(const QUuid &id);
@@ -78,12 +81,15 @@ protected:
 private:
     void updateScrollRange();
     void reportTopClip();
+    void thumbnailsReady(const QList<QUuid> &ids);
     // The first and last row that meet the span [top, bottom] of the content, or an empty range.
     std::pair<int, int> rowsBetween(qreal top, qreal bottom) const;
 
     QList<ClipFile> m_clips;
     QSet<QUuid> m_selectedIDs;
     const ThumbnailBank *m_thumbnails = nullptr;
+    // Rows painted with the placeholder while the bank decodes their thumbnails.
+    QSet<QUuid> m_lateThumbnails;
     ListColumnWidths m_widths;
     bool m_onScreen = false;
     std::optional<QUuid> m_reportedTop;

@@ -1,10 +1,13 @@
 #include "CompactImage.h"
+#include "JpegCodec.h"
+#include "SmoothScale.h"
 #include "ThumbnailBank.h"
 
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
 
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -165,6 +168,43 @@ private slots:
         QCOMPARE(bank.value(id).devicePixelRatio(), image.devicePixelRatio());
     }
 
+    // Where a card or a row is small enough for the DCT to halve the picture first, the filter
+    // is no longer plain averaging by area; the compression still costs nothing visible: against
+    // the picture before compression reduced the same way (a DCT of quality 100 and full chroma,
+    // 52 dB from the picture itself), at least 40 dB. Against averaging by area alone the
+    // sharper filter stays above 33 dB; a picture shifted by one pixel, or 1% too wide, falls
+    // to 15-24 dB.
+    void reducedInTheDctLosesNothingVisible_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QSize>("size");
+        for (const QString &source : {QStringLiteral("card.png"), QStringLiteral("fractal.png")}) {
+            QTest::addRow("%s, list row at 1x", qPrintable(source)) << source << QSize(96, 54);
+            QTest::addRow("%s, list row at 2x", qPrintable(source)) << source << QSize(192, 108);
+            QTest::addRow("%s, wide card at 1x", qPrintable(source)) << source << QSize(250, 141);
+            QTest::addRow("%s, widest halved card", qPrintable(source)) << source << QSize(316, 178);
+        }
+    }
+    void reducedInTheDctLosesNothingVisible()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, size);
+        const QImage image = letterboxed(tree->path(source));
+        ThumbnailBank bank;
+        const QUuid id = QUuid::createUuid();
+        bank.insert(id, CompactImage::encode(image));
+        const QImage shown = bank.scaled(id, size);
+        QCOMPARE(shown.size(), size);
+
+        const QImage reduced = JpegCodec::readBytes(JpegCodec::write(image, 100, false), nullptr,
+                                                    [&size](const JpegCodec::Header &) { return size; });
+        QVERIFY(reduced.width() < image.width());
+        const double db = psnr(SmoothScale::scaled(reduced, size), shown);
+        QVERIFY2(db >= 40.0, qPrintable(QString::number(db, 'f', 1) + " dB"));
+        const double byArea = psnr(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), shown);
+        QVERIFY2(byArea >= 33.0, qPrintable(QString::number(byArea, 'f', 1) + " dB"));
+    }
+
     // Every picture comes back under its own id at the size asked for, also when the pictures
     // after it were decoded ahead, for two sizes at once.
     void eachCardGetsItsOwnPicture()
@@ -183,6 +223,167 @@ private slots:
                 QVERIFY2(qAbs(got.hsvHue() - i * 9) <= 2, qPrintable(QStringLiteral("card %1 shows hue %2").arg(i).arg(got.hsvHue())));
             }
         }
+    }
+
+    // A paint whose time is up gets no picture for a card not decoded yet, is told it is late,
+    // and hears once, in one signal per turn of the event loop, when each such picture can be
+    // drawn; then it gets the right picture at once. Pictures decoded ahead of any paint, and
+    // never late, are not announced: no view is waiting for them.
+    void latePicturesAreAnnouncedOnce_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("decoding ahead") << -1;
+        QTest::newRow("nothing decoded ahead") << 0;
+    }
+    void latePicturesAreAnnouncedOnce()
+    {
+        QFETCH(int, ahead);
+        ThumbnailBank::setDecodesAheadForTesting(ahead);
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        for (int i = 0; i < 24; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), CompactImage::encode(filled(QSize(320, 180), QColor::fromHsv(i * 15, 255, 255))));
+        }
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        const QSize size(190, 107);
+        const QDeadlineTimer over(0);
+        const auto showsItsOwn = [&](const QImage &image, int i) {
+            return image.size() == size && qAbs(image.pixelColor(95, 53).hsvHue() - i * 15) <= 2;
+        };
+        // Each third card, then the first once more, as a second paint asks: it may find the
+        // picture there already, and is announced all the same, once.
+        QSet<QUuid> late;
+        QList<int> asked;
+        for (int i = 0; i < 24; i += 3)
+            asked << i;
+        asked << 0;
+        for (int n = 0; n < asked.size(); ++n) {
+            const int i = asked[n];
+            bool isLate = false;
+            const QImage image = bank.scaled(ids[i], size, over, &isLate);
+            QCOMPARE(isLate, image.isNull());
+            // Nothing was decoded before it was first asked for.
+            if (ahead == 0 && n < 8)
+                QVERIFY(isLate);
+            if (isLate)
+                late.insert(ids[i]);
+            else
+                QVERIFY(showsItsOwn(image, i));
+        }
+
+        QSet<QUuid> announced;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QList<QVariant> &signal : std::as_const(ready)) {
+                    const QList<QUuid> batch = signal.at(0).value<QList<QUuid>>();
+                    for (const QUuid &id : batch) {
+                        if (announced.contains(id))
+                            return false;
+                        announced.insert(id);
+                    }
+                }
+                ready.clear();
+                return announced.size() >= late.size();
+            }(),
+            10000);
+        QCOMPARE(announced, late);
+        QVERIFY(ready.isEmpty());
+
+        bool isLate = false;
+        for (int i = 0; i < 24; i += 3) {
+            QVERIFY(showsItsOwn(bank.scaled(ids[i], size, over, &isLate), i));
+            QVERIFY(!isLate);
+        }
+        // With time to spare a picture is decoded on the spot, never late.
+        QVERIFY(showsItsOwn(bank.scaled(ids[1], size, QDeadlineTimer(1000), &isLate), 1));
+        QVERIFY(!isLate);
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
+    // Cards scrolled past leave no queue behind them: beyond a few hundred late pictures the
+    // oldest not started are given up and announced like the rest, so that a view still showing
+    // one asks again; every late picture is announced exactly once either way.
+    void lateDecodesAreBoundedAndAllAnnounced()
+    {
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        QImage grain(640, 360, QImage::Format_RGB32);
+        for (int y = 0; y < grain.height(); ++y)
+            for (int x = 0; x < grain.width(); ++x)
+                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const CompactImage picture = CompactImage::encode(grain);
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        for (int i = 0; i < 1000; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), picture);
+        }
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        // Small enough for the cache to hold every picture that lands.
+        const QSize size(190, 107);
+        for (const QUuid &id : std::as_const(ids))
+            QVERIFY(bank.scaled(id, size, QDeadlineTimer(0), nullptr).isNull());
+
+        QMap<QUuid, int> announced;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QList<QVariant> &signal : std::as_const(ready))
+                    for (const QUuid &id : signal.at(0).value<QList<QUuid>>())
+                        ++announced[id];
+                ready.clear();
+                return announced.size() == ids.size();
+            }(),
+            30000);
+        for (auto it = announced.cbegin(); it != announced.cend(); ++it)
+            QCOMPARE(it.value(), 1);
+        // Given up ones are late again when asked; the pictures that landed are there. No more
+        // than 256 were kept waiting, some of them perhaps done already.
+        int given = 0;
+        for (const QUuid &id : std::as_const(ids)) {
+            bool late = false;
+            const QImage image = bank.scaled(id, size, QDeadlineTimer(0), &late);
+            QCOMPARE(late, image.isNull());
+            given += late;
+        }
+        QVERIFY2(given > 0 && given <= 1000 - 256, qPrintable(QString::number(given)));
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
+    // Decodes still under way when their pictures leave, or the bank itself goes, are never
+    // announced and reach nothing that is gone.
+    void lateDecodesOutliveNothing()
+    {
+        QList<QUuid> ids;
+        QList<CompactImage> pictures;
+        for (int i = 0; i < 16; ++i) {
+            ids << QUuid::createUuid();
+            pictures << CompactImage::encode(filled(QSize(640, 360), QColor::fromHsv(i * 20, 255, 255)));
+        }
+        const QDeadlineTimer over(0);
+        {
+            auto gone = std::make_unique<ThumbnailBank>();
+            for (int i = 0; i < ids.size(); ++i) {
+                gone->insert(ids[i], pictures[i]);
+                gone->scaled(ids[i], QSize(380, 214), over, nullptr);
+            }
+        }
+        ThumbnailBank bank;
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        for (int i = 0; i < ids.size(); ++i) {
+            bank.insert(ids[i], pictures[i]);
+            bank.scaled(ids[i], QSize(380, 214), over, nullptr);
+        }
+        bank.remove(ids[0]);
+        bank.clear();
+        // One more, asked after the rest: by the time it is announced the others have had their
+        // turn on the same threads, and none of them may be.
+        const QUuid last = QUuid::createUuid();
+        bank.insert(last, pictures[0]);
+        bank.scaled(last, QSize(380, 214), over, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QCOMPARE(ready.at(0).at(0).value<QList<QUuid>>(), QList<QUuid>{last});
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
     }
 
     // A picture moves with its clip's record, leaves with it and is gone with the bank's
