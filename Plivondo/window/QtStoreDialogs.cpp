@@ -1,7 +1,8 @@
 #include "QtStoreDialogs.h"
 
+#include "WindowAlert.h"
+
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,37 +12,15 @@ namespace {
 
 constexpr const char *chooseLocationText = "Choose Location...";
 
-QMessageBox *makeBox(QMessageBox::Icon icon, const QString &message, const QString &informativeText,
-                     QWidget *parent)
-{
-    auto *box = new QMessageBox(parent);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    box->setIcon(icon);
-    box->setWindowTitle(message);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(message);
-    box->setInformativeText(informativeText);
-    // It names files and folders from outside: shown as written, never read as markup (the
-    // box's own text format does not reach this label).
-    if (auto *details = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        details->setTextFormat(Qt::PlainText);
-    // The message is the headline, the informative text explains it.
-    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        QFont font = headline->font();
-        font.setBold(true);
-        headline->setFont(font);
-    }
-    return box;
-}
-
 } // namespace
 
 QMessageBox *QtStoreDialogs::makeReportLocationBox(const QString &folderPath, QWidget *parent)
 {
-    QMessageBox *box = makeBox(QMessageBox::Warning, QStringLiteral("Could not write report"),
-                               QStringLiteral("Plivondo couldn't write the rename report to ") + folderPath
-                                   + QStringLiteral(". Please choose a different location."),
-                               parent);
+    QMessageBox *box = WindowAlert::makeHeadlinedBox(
+        QMessageBox::Warning, QStringLiteral("Could not write report"),
+        QStringLiteral("Plivondo couldn't write the rename report to ") + folderPath
+            + QStringLiteral(". Please choose a different location."),
+        parent);
     // One role for both, so that every platform layout keeps them in this order.
     QPushButton *choose = box->addButton(QString::fromLatin1(chooseLocationText), QMessageBox::ActionRole);
     QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
@@ -67,7 +46,7 @@ QMessageBox *QtStoreDialogs::makeAlertBox(const QString &message, const QString 
     // A report that could not be saved anywhere is lost: that one reads as critical.
     const QMessageBox::Icon icon =
         message == QLatin1String("Save failed") ? QMessageBox::Critical : QMessageBox::Warning;
-    QMessageBox *box = makeBox(icon, message, informativeText, parent);
+    QMessageBox *box = WindowAlert::makeHeadlinedBox(icon, message, informativeText, parent);
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     return box;

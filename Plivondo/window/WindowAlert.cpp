@@ -64,21 +64,32 @@ const WindowAlert &WindowAlert::restoreConfirmation()
     return alert;
 }
 
-QMessageBox *WindowAlert::makeMessageBox(const WindowAlert &alert, QWidget *parent)
+QMessageBox *WindowAlert::makeHeadlinedBox(QMessageBox::Icon icon, const QString &headline,
+                                           const QString &explanation, QWidget *parent)
 {
     auto *box = new QMessageBox(parent);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(alert.title);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setIcon(icon);
+    box->setWindowTitle(headline);
     box->setTextFormat(Qt::PlainText);
-    box->setText(alert.title);
-    box->setInformativeText(alert.message);
-    // The title reads as the alert's headline, the message below it as the explanation.
-    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        QFont font = headline->font();
+    box->setText(headline);
+    box->setInformativeText(explanation);
+    // Explanations name files and folders from outside: shown as written, never read as markup
+    // (the box's own text format does not reach this label).
+    if (auto *details = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        details->setTextFormat(Qt::PlainText);
+    // The headline reads as such, the explanation below it.
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont font = label->font();
         font.setBold(true);
-        headline->setFont(font);
+        label->setFont(font);
     }
+    return box;
+}
+
+QMessageBox *WindowAlert::makeMessageBox(const WindowAlert &alert, QWidget *parent)
+{
+    QMessageBox *box = makeHeadlinedBox(QMessageBox::Warning, alert.title, alert.message, parent);
     QPushButton *safe = nullptr;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         QPushButton *button = box->addButton(

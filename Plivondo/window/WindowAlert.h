@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class QMessageBox;
 class QWidget;
 
 // A window-level alert: a title, a message and its buttons. One button is the safe one: the
@@ -35,5 +35,9 @@ struct WindowAlert
 
     // The message box the default runner shows; the caller owns it.
     static QMessageBox *makeMessageBox(const WindowAlert &alert, QWidget *parent);
+    // A box whose headline is bold and whose explanation below it is plain text, whatever names
+    // it holds; modal to parent's window, or to the application without one. No buttons yet.
+    static QMessageBox *makeHeadlinedBox(QMessageBox::Icon icon, const QString &headline, const QString &explanation,
+                                         QWidget *parent);
     static int runModal(QWidget *parent, const WindowAlert &alert);
 };
