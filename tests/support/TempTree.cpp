@@ -4,7 +4,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 TempTree::TempTree() : m_dir(QDir::tempPath() + QStringLiteral("/plivondo-test-XXXXXX")) {}
+
+TempTree::~TempTree()
+{
+    if (!m_dir.isValid())
+        return;
+    const QByteArray native = QFile::encodeName(m_dir.path());
+    m_dir.remove();
+    // Qt walks the tree by name as text, so it cannot remove names that are not valid UTF-8; the
+    // standard library walks it by bytes.
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(native.toStdString()), error);
+}
 
 QString TempTree::root() const
 {
