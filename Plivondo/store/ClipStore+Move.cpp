@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -57,6 +60,52 @@ struct MovedFile
 
 std::atomic<quint64> movesEnded{0};
 
+// One run at a time moves a clip's file and its sidecars, so that its moves are numbered in the
+// order in which they happen on disk: numbered only after its sidecars, a move could otherwise
+// end after a later run had already taken the file on.
+class ClipMoveGate
+{
+public:
+    void enter(const QUuid &id)
+    {
+        std::unique_lock lock(m_mutex);
+        m_left.wait(lock, [&] { return !m_moving.contains(id); });
+        m_moving.insert(id);
+    }
+    void leave(const QUuid &id)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_moving.remove(id);
+        }
+        m_left.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_left;
+    QSet<QUuid> m_moving;
+};
+
+ClipMoveGate &clipMoveGate()
+{
+    static ClipMoveGate gate;
+    return gate;
+}
+
+// Holds the gate for one clip for as long as it lives.
+class MovingClip
+{
+public:
+    explicit MovingClip(const QUuid &id) : m_id(id) { clipMoveGate().enter(m_id); }
+    ~MovingClip() { clipMoveGate().leave(m_id); }
+    MovingClip(const MovingClip &) = delete;
+    MovingClip &operator=(const MovingClip &) = delete;
+
+private:
+    QUuid m_id;
+};
+
 // The files of a run go in batches: one trip to the pool moves files one after another until
 // the batch is full or has taken long enough, and the store shows them moved when it is back.
 // One trip per file would spend more on waking threads than on moving files.
@@ -72,6 +121,7 @@ QList<MovedFile> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, 
     for (const MoveJob &job : jobs) {
         if (!files.isEmpty() && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
             break;
+        const MovingClip moving(job.id);
         if (job.sidecarsGiven) {
             files.append({ClipStore::moveFileWithSidecars(job.file, job.toFolder, job.sidecars)});
             files.last().order = ++movesEnded;

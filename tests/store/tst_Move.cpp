@@ -32,6 +32,27 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A copy from a given source waits on its worker until the test opens the gate.
+struct CopyGate
+{
+    std::atomic<bool> reached{false};
+    QSemaphore open;
+};
+
+void holdCopiesAt(const QList<std::pair<QString, std::shared_ptr<CopyGate>>> &gates)
+{
+    FileOps::setCopyStepHookForTesting([gates](FileOps::CopyStep step, const QString &source) {
+        if (step != FileOps::CopyStep::copying)
+            return;
+        for (const auto &[path, gate] : gates) {
+            if (source == path) {
+                gate->reached = true;
+                gate->open.tryAcquire(1, 20000);
+            }
+        }
+    });
+}
+
 QByteArray bytesOf(const QString &path)
 {
     return TempTree::read(path);
@@ -409,22 +430,8 @@ private slots:
         const QUuid idZ = ClipStoreTestAccess::add(*m_store, z).id;
         auto urlOfX = [&] { return clipNamed("X.mov") ? clipNamed("X.mov")->url : QString(); };
 
-        struct Gate
-        {
-            std::atomic<bool> reached{false};
-            QSemaphore open;
-        };
-        auto gateW = std::make_shared<Gate>(), gateZ = std::make_shared<Gate>();
-        FileOps::setCopyStepHookForTesting([gateW, gateZ, w, z](FileOps::CopyStep step, const QString &source) {
-            if (step != FileOps::CopyStep::copying)
-                return;
-            for (const auto &[path, gate] : {std::pair{w, gateW}, std::pair{z, gateZ}}) {
-                if (source == path) {
-                    gate->reached = true;
-                    gate->open.tryAcquire(1, 20000);
-                }
-            }
-        });
+        auto gateW = std::make_shared<CopyGate>(), gateZ = std::make_shared<CopyGate>();
+        holdCopiesAt({{w, gateW}, {z, gateZ}});
 
         // The first run takes W, then X from P to R; W holds it up.
         m_store->moveClips({idW, idX}, r);
@@ -447,6 +454,51 @@ private slots:
         QCOMPARE(clipNamed("X.mov")->sourceFolder, r);
         QCOMPARE(entriesOf(p), QStringList{"Z.mov"});
         QCOMPARE(entriesOf(r), (QStringList{"W.mov", "X.mov"}));
+    }
+
+    void anUndoStillMovingSidecarsGoesBeforeTheNextMoveOfItsClip()
+    {
+        TempTree tree;
+        // The card is a second volume: its files move by copying, and the copies wait where the
+        // test says.
+        TmpfsMount volume(1 << 20);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString q = tree.mkdir("Q"), r = tree.mkdir("R");
+        const QString w = volume.path() + "/W.mov", x = volume.path() + "/X.mov";
+        for (const QString &path : {w, x, volume.path() + "/X.xml"}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(FileName::lastComponent(path).toUtf8()) > 0);
+        }
+        const QUuid idW = ClipStoreTestAccess::add(*m_store, w).id;
+        const QUuid idX = ClipStoreTestAccess::add(*m_store, x).id;
+        auto urlOfX = [&] { return clipNamed("X.mov") ? clipNamed("X.mov")->url : QString(); };
+
+        auto gateW = std::make_shared<CopyGate>(), gateSidecar = std::make_shared<CopyGate>();
+        holdCopiesAt({{w, gateW}, {q + "/X.xml", gateSidecar}});
+
+        // X goes to Q, and a second run that still sees it on the card is to take it to R once
+        // a slow W is through.
+        m_store->moveClips({idX}, q);
+        m_store->moveClips({idW, idX}, r);
+        QTRY_VERIFY(gateW->reached);
+        QTRY_COMPARE(urlOfX(), q + "/X.mov");
+        // The undo brings X back to the card and is held up while its sidecar follows.
+        m_store->undoLastMove();
+        QTRY_VERIFY(gateSidecar->reached);
+        QVERIFY(QFileInfo::exists(x));
+        // Now the second run finds X where it expected it, and may take it only after the undo.
+        gateW->open.release();
+        QVERIFY2(!QTest::qWaitFor([&] { return QFileInfo::exists(r + "/X.mov"); }, 300),
+                 "X moved on while its undo was still under way");
+        gateSidecar->open.release();
+        QVERIFY(waitUntilIdle());
+
+        QCOMPARE(bytesOf(r + "/X.mov"), QByteArray("X.mov"));
+        QCOMPARE(urlOfX(), r + "/X.mov");
+        QCOMPARE(clipNamed("X.mov")->sourceFolder, r);
+        // The sidecar is back on the card, or went on with its clip if the second run saw it there.
+        QCOMPARE(bytesOf(volume.path() + "/X.xml") + bytesOf(r + "/X.xml"), QByteArray("X.xml"));
     }
 
     void closingTheStoreMidMoveLosesNothing()
