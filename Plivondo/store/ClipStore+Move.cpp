@@ -40,9 +40,8 @@ QString failureLine(const QString &file, const ErrorValue &error)
 struct MoveJob
 {
     QUuid id;
-    QString file;        // where the file is now
+    QString file;        // where the list shows the file
     QString toFolder;    // where it goes
-    QString fromFolder;  // a move: the clip's source folder before it, for its record
     qsizetype recordIndex = 0;  // an undo: the record it takes back
     bool sidecarsGiven = false; // an undo: exactly these sidecars go back
     QStringList sidecars;
@@ -56,54 +55,76 @@ struct MovedFile
 {
     ClipStore::MoveOutcome outcome;
     quint64 order = 0;
+    QString from;  // where the file was found
 };
 
 std::atomic<quint64> movesEnded{0};
 
+} // namespace
+
 // One run at a time moves a clip's file and its sidecars, so that its moves are numbered in the
 // order in which they happen on disk: numbered only after its sidecars, a move could otherwise
-// end after a later run had already taken the file on.
-class ClipMoveGate
+// end after a later run had already taken the file on. And a run that was told where a file was
+// before another run moved it looks for it where that run put it: at the old place there may now
+// be another clip's file of the same name.
+class MovingClips
 {
 public:
-    void enter(const QUuid &id)
+    // Waits until no other run is moving the clip; then where its file is, as far as the runs
+    // know, else where the list showed it.
+    QString enter(const QUuid &id, const QString &shownFile)
     {
         std::unique_lock lock(m_mutex);
         m_left.wait(lock, [&] { return !m_moving.contains(id); });
         m_moving.insert(id);
+        return m_places.value(id, shownFile);
     }
-    void leave(const QUuid &id)
+    void leave(const QUuid &id, const QString &movedTo)
     {
         {
             std::lock_guard lock(m_mutex);
             m_moving.remove(id);
+            if (!movedTo.isEmpty())
+                m_places.insert(id, movedTo);
         }
         m_left.notify_all();
+    }
+    // GUI thread, once no move runs: the list shows every file where it is.
+    void forgetPlaces()
+    {
+        std::lock_guard lock(m_mutex);
+        m_places.clear();
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_left;
     QSet<QUuid> m_moving;
+    QHash<QUuid, QString> m_places;
 };
 
-ClipMoveGate &clipMoveGate()
-{
-    static ClipMoveGate gate;
-    return gate;
-}
+namespace {
 
-// Holds the gate for one clip for as long as it lives.
+// One clip in the hands of a worker for as long as it lives.
 class MovingClip
 {
 public:
-    explicit MovingClip(const QUuid &id) : m_id(id) { clipMoveGate().enter(m_id); }
-    ~MovingClip() { clipMoveGate().leave(m_id); }
+    MovingClip(MovingClips &clips, const QUuid &id, const QString &shownFile)
+        : m_clips(clips), m_id(id), m_file(clips.enter(id, shownFile))
+    {
+    }
+    ~MovingClip() { m_clips.leave(m_id, m_movedTo); }
     MovingClip(const MovingClip &) = delete;
     MovingClip &operator=(const MovingClip &) = delete;
 
+    const QString &file() const { return m_file; }
+    void movedTo(const QString &path) { m_movedTo = path; }
+
 private:
+    MovingClips &m_clips;
     QUuid m_id;
+    QString m_file;
+    QString m_movedTo;
 };
 
 // The files of a run go in batches: one trip to the pool moves files one after another until
@@ -113,7 +134,8 @@ constexpr qsizetype filesPerBatch = 256;
 constexpr int batchMilliseconds = 50;
 
 // Any thread. Stops early, after a file, when the batch's time is up or the store is going.
-QList<MovedFile> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, const TaskHandle &stop)
+QList<MovedFile> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, MovingClips &moving,
+                           const TaskHandle &stop)
 {
     QElapsedTimer timer;
     timer.start();
@@ -121,23 +143,30 @@ QList<MovedFile> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, 
     for (const MoveJob &job : jobs) {
         if (!files.isEmpty() && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
             break;
-        const MovingClip moving(job.id);
+        MovingClip clip(moving, job.id, job.file);
+        const QString folder = FileName::parentFolder(clip.file());
+        const QString name = FileName::lastComponent(clip.file());
+        MovedFile &moved = files.emplace_back();
+        moved.from = clip.file();
         if (job.sidecarsGiven) {
-            files.append({ClipStore::moveFileWithSidecars(job.file, job.toFolder, job.sidecars)});
-            files.last().order = ++movesEnded;
-            continue;
+            // The sidecars are looked for beside the file, wherever another run has put it.
+            QStringList sidecars;
+            for (const QString &sidecar : job.sidecars)
+                sidecars.append(childPath(folder, FileName::lastComponent(sidecar)));
+            moved.outcome = ClipStore::moveFileWithSidecars(clip.file(), job.toFolder, sidecars);
+        } else {
+            // Each source folder is listed once per run, by its first file.
+            SidecarIndex &index = indexes.try_emplace(folder, folder).first->second;
+            moved.outcome = ClipStore::moveFileWithSidecars(clip.file(), job.toFolder, index.sidecarsOf(name));
+            if (!moved.outcome.error) {
+                index.forget(name);
+                for (const QString &sidecar : moved.outcome.movedSidecars)
+                    index.forget(FileName::lastComponent(sidecar));
+            }
         }
-        // Each source folder is listed once per run, by its first file.
-        const QString folder = FileName::parentFolder(job.file);
-        SidecarIndex &index = indexes.try_emplace(folder, folder).first->second;
-        const QString name = FileName::lastComponent(job.file);
-        files.append({ClipStore::moveFileWithSidecars(job.file, job.toFolder, index.sidecarsOf(name))});
-        files.last().order = ++movesEnded;
-        if (!files.last().outcome.error) {
-            index.forget(name);
-            for (const QString &sidecar : files.last().outcome.movedSidecars)
-                index.forget(FileName::lastComponent(sidecar));
-        }
+        moved.order = ++movesEnded;
+        if (!moved.outcome.error)
+            clip.movedTo(moved.outcome.newPath);
     }
     return files;
 }
@@ -230,8 +259,7 @@ void ClipStore::moveClips(const QSet<QUuid> &ids, const QString &folder)
     if (run->clips.isEmpty())
         return;
 
-    ++m_runningMoves;
-    refreshProcessingFlag();
+    startMoveRun();
     const qsizetype count = run->clips.size();
     m_processingLabel = QStringLiteral("Moving ") + QString::number(count)
         + (count == 1 ? QStringLiteral(" file to ") : QStringLiteral(" files to "))
@@ -250,11 +278,18 @@ void ClipStore::undoLastMove()
     // Gone from the stack before it starts, whatever becomes of its files: an undo is not undone.
     run->undoRecords = m_moveUndoStack.takeLast().records;
 
-    ++m_runningMoves;
-    refreshProcessingFlag();
+    startMoveRun();
     m_processingLabel = QStringLiteral("Undoing move...");
     notify();
     runNextMove(run);
+}
+
+void ClipStore::startMoveRun()
+{
+    if (!m_movingClips)
+        m_movingClips = std::make_shared<MovingClips>();
+    ++m_runningMoves;
+    refreshProcessingFlag();
 }
 
 void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
@@ -267,7 +302,6 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
             job.id = clip.id;
             job.file = clip.url;
             job.toFolder = run->destination;
-            job.fromFolder = clip.sourceFolder;
             jobs.append(job);
         }
     } else {
@@ -278,20 +312,15 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
             if (index < 0)
                 continue;
             run->lastFound = index;
-            const QString file = m_clips.at(index).url;
-            // Only the sidecars this clip's move took along go back, looked for where the clip is
-            // now; files that were already in the destination stay there.
-            QStringList sidecars;
-            const QString currentFolder = FileName::parentFolder(file);
-            for (const QString &sidecar : record.sidecars)
-                sidecars.append(childPath(currentFolder, FileName::lastComponent(sidecar)));
+            // Only the sidecars this clip's move took along go back; files that were already in
+            // the destination stay there.
             MoveJob job;
             job.id = record.clipID;
-            job.file = file;
+            job.file = m_clips.at(index).url;
             job.toFolder = record.fromFolder;
             job.recordIndex = i;
             job.sidecarsGiven = true;
-            job.sidecars = sidecars;
+            job.sidecars = record.sidecars;
             jobs.append(job);
         }
     }
@@ -301,7 +330,10 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
     }
 
     OffGuiThread::run(
-        this, [jobs, indexes = run->sidecarIndexes, stop = m_moveStop] { return moveBatch(jobs, *indexes, *stop); },
+        this,
+        [jobs, indexes = run->sidecarIndexes, moving = m_movingClips, stop = m_moveStop] {
+            return moveBatch(jobs, *indexes, *moving, *stop);
+        },
         [this, run, jobs](const QList<MovedFile> &files) {
             const QString destinationKey = FileName::folderKey(run->destination);
             bool moved = false;
@@ -309,7 +341,7 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
                 const MoveJob &job = jobs.at(i);
                 const MoveOutcome &outcome = files.at(i).outcome;
                 if (outcome.error) {
-                    run->failures.append(failureLine(job.file, *outcome.error));
+                    run->failures.append(failureLine(files.at(i).from, *outcome.error));
                     continue;
                 }
                 const qsizetype index = indexOfClip(job.id, run->lastFound);
@@ -326,7 +358,7 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
                 }
                 // Kept also for a clip that left the list: an undo skips it then.
                 if (!run->isUndo)
-                    run->records.append({job.id, job.fromFolder, outcome.movedSidecars});
+                    run->records.append({job.id, FileName::parentFolder(files.at(i).from), outcome.movedSidecars});
             }
             run->next = run->isUndo ? jobs.at(files.size() - 1).recordIndex + 1 : run->next + files.size();
             if (moved)
@@ -346,6 +378,7 @@ void ClipStore::finishMoveRun(const MoveRun &run)
         m_processingLabel.clear();
         // No move is under way: whatever ends from now on ends after all that is shown.
         m_lastMoveShown.clear();
+        m_movingClips->forgetPlaces();
     }
     notify();
     if (!run.failures.isEmpty() && m_dialogs) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class MovingClips;
 class StoreDialogs;
 
 // The one store of the window. It lives on the GUI thread and only the GUI thread changes it;
@@ -249,6 +250,7 @@ private:
 
     // --- move state ---
     struct MoveRun;
+    void startMoveRun();
     void runNextMove(const std::shared_ptr<MoveRun> &run);
     void finishMoveRun(const MoveRun &run);
     // The clip's index in clips(), looked for from near on (where the last one was found); -1
@@ -258,6 +260,8 @@ private:
     std::shared_ptr<TaskHandle> m_moveStop = TaskHandle::make();
     // Per clip, the number of the last move of its file that the list shows, while moves run.
     QHash<QUuid, quint64> m_lastMoveShown;
+    // Which clips the workers are moving, and where they have put their files, while moves run.
+    std::shared_ptr<MovingClips> m_movingClips;
 
     // --- tag removal state ---
     struct TagRemovalRun;

@@ -501,6 +501,55 @@ private slots:
         QCOMPARE(bytesOf(volume.path() + "/X.xml") + bytesOf(r + "/X.xml"), QByteArray("X.xml"));
     }
 
+    void aRunThatSawAnOldPlaceMovesItsOwnClipNotTheOneThatCameThere()
+    {
+        TempTree tree;
+        TmpfsMount volume(1 << 20);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString p = tree.mkdir("P"), q = tree.mkdir("Q"), r = tree.mkdir("R"), s = tree.mkdir("S");
+        const QString w = volume.path() + "/W.mov";
+        for (const auto &[path, bytes] : {std::pair{w, "W"}, std::pair{p + "/N.mov", "A"}, std::pair{q + "/N.mov", "B"}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) > 0);
+        }
+        const QUuid idW = ClipStoreTestAccess::add(*m_store, w).id;
+        const QUuid idA = ClipStoreTestAccess::add(*m_store, p + "/N.mov").id;
+        const QUuid idB = ClipStoreTestAccess::add(*m_store, q + "/N.mov").id;
+        auto urlOf = [&](const QUuid &id) {
+            for (const ClipFile &clip : m_store->clips())
+                if (clip.id == id)
+                    return clip.url;
+            return QString();
+        };
+        auto gateW = std::make_shared<CopyGate>();
+        holdCopiesAt({{w, gateW}});
+
+        // A leaves P for R; a second run, started while the list still shows A in P, is to take
+        // it to S once a slow W is through.
+        m_store->moveClips({idA}, r);
+        m_store->moveClips({idW, idA}, s);
+        QTRY_VERIFY(gateW->reached);
+        QTRY_COMPARE(urlOf(idA), r + "/N.mov");
+        // Meanwhile B, another clip's file of the same name, takes A's old place.
+        m_store->moveClips({idB}, p);
+        QTRY_COMPARE(urlOf(idB), p + "/N.mov");
+        gateW->open.release();
+        QVERIFY(waitUntilIdle());
+
+        QCOMPARE(bytesOf(s + "/N.mov"), QByteArray("A"));
+        QCOMPARE(urlOf(idA), s + "/N.mov");
+        QCOMPARE(bytesOf(p + "/N.mov"), QByteArray("B"));
+        QCOMPARE(urlOf(idB), p + "/N.mov");
+        // Undone, the second run takes A back to where it found it.
+        m_store->undoLastMove();
+        QVERIFY(waitUntilIdle());
+        QCOMPARE(bytesOf(r + "/N.mov"), QByteArray("A"));
+        QCOMPARE(urlOf(idA), r + "/N.mov");
+        QCOMPARE(bytesOf(w), QByteArray("W"));
+        QVERIFY(m_dialogs->alerts.isEmpty());
+    }
+
     void closingTheStoreMidMoveLosesNothing()
     {
         TempTree tree;
