@@ -2,31 +2,22 @@
 
 #include "ClipGridView.h"
 
-#include <QPointer>
-#include <QScrollBar>
-#include <QWidget>
-#include <QWindow>
 
 namespace {
 
 // One folder header's collapse button.
-class HeaderButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class HeaderButtonAccessible : public PaintedButtonAccessible
 {
 public:
-    HeaderButtonAccessible(ClipGridView *grid, const QString &folder) : m_grid(grid), m_folder(folder) {}
+    HeaderButtonAccessible(ClipGridView *grid, const QString &folder) : PaintedButtonAccessible(grid), m_folder(folder)
+    {
+    }
 
-    bool isValid() const override { return m_grid && m_grid->headerState(m_folder).has_value(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    bool isValid() const override { return grid() && grid()->headerState(m_folder).has_value(); }
 
     QString text(QAccessible::Text t) const override
     {
-        const std::optional<ClipGridView::HeaderState> header = m_grid ? m_grid->headerState(m_folder) : std::nullopt;
+        const std::optional<ClipGridView::HeaderState> header = grid() ? grid()->headerState(m_folder) : std::nullopt;
         if (!header)
             return {};
         switch (t) {
@@ -40,23 +31,16 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
 
     QRect rect() const override
     {
-        if (!m_grid)
-            return {};
-        const std::optional<QRect> button = m_grid->collapseButtonRect(m_folder);
-        if (!button)
-            return {};
-        const QRect shown = m_grid->toViewport(*button);
-        return QRect(m_grid->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+        const std::optional<QRect> button = grid() ? grid()->collapseButtonRect(m_folder) : std::nullopt;
+        return button ? onScreen(grid()->viewport(), grid()->toViewport(*button)) : QRect();
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        const std::optional<ClipGridView::HeaderState> header = m_grid ? m_grid->headerState(m_folder) : std::nullopt;
+        const std::optional<ClipGridView::HeaderState> header = grid() ? grid()->headerState(m_folder) : std::nullopt;
         if (!header) {
             s.invalid = true;
             return s;
@@ -64,52 +48,29 @@ public:
         s.expandable = true;
         s.expanded = !header->isCollapsed;
         s.collapsed = header->isCollapsed;
-        const QRect shown = m_grid->toViewport(*m_grid->collapseButtonRect(m_folder));
-        s.offscreen = !m_grid->viewport()->rect().intersects(shown);
+        const QRect shown = grid()->toViewport(*grid()->collapseButtonRect(m_folder));
+        s.offscreen = !grid()->viewport()->rect().intersects(shown);
         return s;
     }
 
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction() && m_grid)
-            m_grid->toggleCollapsed(m_folder);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+protected:
+    void press() override { grid()->toggleCollapsed(m_folder); }
 
 private:
-    QPointer<ClipGridView> m_grid;
+    ClipGridView *grid() const { return static_cast<ClipGridView *>(view()); }
+
     QString m_folder;
 };
-
-QAccessibleInterface *factory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("ClipGridView") && object && object->isWidgetType())
-        return new ClipGridAccessible(static_cast<ClipGridView *>(object));
-    return nullptr;
-}
 
 } // namespace
 
 ClipGridAccessible::ClipGridAccessible(ClipGridView *grid) : QAccessibleWidget(grid, QAccessible::List) {}
 
-ClipGridAccessible::~ClipGridAccessible()
-{
-    for (const QAccessible::Id id : std::as_const(m_headers))
-        QAccessible::deleteAccessibleInterface(id);
-}
+ClipGridAccessible::~ClipGridAccessible() = default;
 
 void ClipGridAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<ClipGridView, ClipGridAccessible>();
 }
 
 ClipGridView *ClipGridAccessible::grid() const
@@ -135,22 +96,14 @@ QAccessibleInterface *ClipGridAccessible::child(int index) const
     if (index >= folders.size())
         return QAccessibleWidget::child(index - int(folders.size()));
     const QString &folder = folders[index];
-    auto found = m_headers.constFind(folder);
-    if (found != m_headers.cend()) {
-        if (QAccessibleInterface *known = QAccessible::accessibleInterface(*found))
-            return known;
-    }
-    QAccessibleInterface *header = new HeaderButtonAccessible(grid(), folder);
-    m_headers.insert(folder, QAccessible::registerAccessibleInterface(header));
-    return header;
+    return m_headers.button(folder, [&] { return new HeaderButtonAccessible(grid(), folder); });
 }
 
 int ClipGridAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     const QStringList folders = grid()->headerFolders();
     for (int i = 0; i < folders.size(); ++i) {
-        const auto found = m_headers.constFind(folders[i]);
-        if (found != m_headers.cend() && QAccessible::accessibleInterface(*found) == child)
+        if (m_headers.isButtonOf(folders[i], child))
             return i;
     }
     const int other = QAccessibleWidget::indexOfChild(child);

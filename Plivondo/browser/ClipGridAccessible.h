@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PaintedButtonAccessible.h"
+
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QString>
 
 class ClipGridView;
@@ -27,5 +28,5 @@ private:
     ClipGridView *grid() const;
     int headerCount() const;
 
-    mutable QHash<QString, QAccessible::Id> m_headers;
+    mutable PaintedButtons<QString> m_headers;
 };

@@ -1,5 +1,6 @@
 #include "OutputListView.h"
 
+#include "OutputListAccessible.h"
 #include "Palette.h"
 
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 
 OutputListView::OutputListView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    // Before anything can ask for this list's interface and have the plain one cached.
+    OutputListAccessible::install();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -44,9 +47,8 @@ void OutputListView::setRows(const QList<OutputRowView> &rows)
     m_rows = rows;
     m_current = -1;
     if (!current.isNull()) {
-        const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(),
-                                     [&](const OutputRowView &row) { return row.clip.id == current; });
-        m_current = it == m_rows.cend() ? (m_rows.isEmpty() ? -1 : 0) : qsizetype(it - m_rows.cbegin());
+        const qsizetype row = rowOf(current);
+        m_current = row >= 0 ? row : (m_rows.isEmpty() ? -1 : 0);
     }
     m_pressed = -1;
     m_pressedInside = false;
@@ -145,6 +147,20 @@ void OutputListView::mouseReleaseEvent(QMouseEvent *event)
     // The id is copied out: what the signal sets off replaces the rows it would point into.
     if (restoreAt(event->position().toPoint()) == pressed)
         emit restoreClicked(QUuid(m_rows.at(pressed).clip.id));
+}
+
+qsizetype OutputListView::rowOf(const QUuid &clipID) const
+{
+    const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                  [&](const OutputRowView &r) { return r.clip.id == clipID; });
+    return row == m_rows.cend() ? -1 : qsizetype(row - m_rows.cbegin());
+}
+
+void OutputListView::pressRestore(const QUuid &clipID)
+{
+    // The id is copied out: what the signal sets off replaces the rows.
+    if (rowOf(clipID) >= 0)
+        emit restoreClicked(QUuid(clipID));
 }
 
 void OutputListView::setCurrentRow(qsizetype index)

@@ -27,6 +27,10 @@ public:
     // The row the keyboard acts on, -1 when none.
     qsizetype currentRow() const { return m_current; }
     void setCurrentRow(qsizetype index);
+    // The row of the clip, -1 when it is not listed.
+    qsizetype rowOf(const QUuid &clipID) const;
+    // What a click on the clip's "Restore" does, where the clip is listed.
+    void pressRestore(const QUuid &clipID);
 
     QSize sizeHint() const override;
 

@@ -14,6 +14,7 @@
 #include "support/RenameGate.h"
 #include "support/StallWatchdog.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollBar>
 #include <QThread>
@@ -147,6 +148,48 @@ private slots:
         QCOMPARE(fx.view.outputPanelView()->title()->text(), QStringLiteral("Output \u2014 1 files"));
         // Restoring only drops tags: no file is touched.
         QCOMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A002.mov", "A003.mov"}));
+    }
+
+    // The painted "Restore" of each row reaches assistive technology as a button it can press.
+    void restoreButtonsAreAccessible()
+    {
+        PanelFixture fx;
+        const QList<ClipFile> clips = fx.addClips(
+            {QStringLiteral("Card/A001.mov"), QStringLiteral("Card/A002.mov"), QStringLiteral("Card/A003.mov")});
+        tagAll(fx, clips, QStringLiteral("P"));
+        OutputListView *list = outputList(fx);
+        QAccessibleInterface *output = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(output);
+        QCOMPARE(output->text(QAccessible::Name), QStringLiteral("Output"));
+        QList<QAccessibleInterface *> buttons;
+        for (int i = 0; i < output->childCount(); ++i) {
+            QAccessibleInterface *child = output->child(i);
+            QVERIFY(child);
+            QCOMPARE(output->indexOfChild(child), i);
+            if (child->role() == QAccessible::Button)
+                buttons.append(child);
+        }
+        QCOMPARE(buttons.size(), 3);
+        for (QAccessibleInterface *button : std::as_const(buttons))
+            QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Restore"));
+        QCOMPARE(buttons[0]->text(QAccessible::Description), QString::fromUtf8("A003.mov \u2192 P_A003.mov"));
+        QCOMPARE(buttons[1]->rect(), QRect(list->viewport()->mapToGlobal(
+                                               OutputRowView::restoreRect(list->rowRect(1)).topLeft()),
+                                           OutputRowView::restoreRect(list->rowRect(1)).size()));
+
+        // Pressed, the middle row's button restores A002, as a click would.
+        QAccessibleActionInterface *press = buttons[1]->actionInterface();
+        QVERIFY(press);
+        QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!fx.store().prefixes().contains(clips[1].id));
+        QCOMPARE(fx.store().prefixes().size(), 2);
+        // Its row is gone: the button is left behind invalid, the others follow their rows.
+        QVERIFY(!buttons[1]->isValid());
+        QCOMPARE(buttons[2]->text(QAccessible::Description), QString::fromUtf8("A001.mov \u2192 P_A001.mov"));
+        QCOMPARE(output->indexOfChild(buttons[2]), 1);
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(fx.store().prefixes().size(), 2);
     }
 
     void clipWithEmptyTagsIsListedButNotRenamed()
