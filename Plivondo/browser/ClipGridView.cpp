@@ -112,22 +112,15 @@ void ClipGridView::setSelectedIDs(const QSet<QUuid> &ids)
 
 void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
 {
-    if (thumbnails == m_thumbnails)
-        return;
-    if (m_thumbnails)
-        disconnect(m_thumbnails, nullptr, this, nullptr);
-    m_thumbnails = thumbnails;
-    m_lateThumbnails.clear();
-    if (m_thumbnails)
-        connect(m_thumbnails, &ThumbnailBank::picturesReady, this, &ClipGridView::thumbnailsReady);
-    viewport()->update();
+    if (m_thumbnails.setBank(thumbnails, this, &ClipGridView::thumbnailsReady))
+        viewport()->update();
 }
 
 void ClipGridView::thumbnailsReady(const QList<QUuid> &ids)
 {
     // Only the pictures: one paint for all of them, the rest of the grid left as it is.
     for (const QUuid &id : ids) {
-        const std::optional<QRect> card = m_lateThumbnails.remove(id) ? cardRect(id) : std::nullopt;
+        const std::optional<QRect> card = m_thumbnails.take(id) ? cardRect(id) : std::nullopt;
         if (card)
             viewport()->update(toViewport(ClipThumbView::pictureRect(*card)));
     }
@@ -355,14 +348,11 @@ QImage ClipGridView::pictureFor(const ClipFile &clip, const QSize &pixelSize, co
         m_scaledHoverImages.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
         return scaled;
     }
-    if (!m_thumbnails)
+    if (!m_thumbnails.bank())
         return {};
     bool late = false;
-    const QImage picture = m_thumbnails->scaled(clip.id, pixelSize, deadline, &late);
-    if (late)
-        m_lateThumbnails.insert(clip.id);
-    else
-        m_lateThumbnails.remove(clip.id);
+    const QImage picture = m_thumbnails.bank()->scaled(clip.id, pixelSize, deadline, &late);
+    m_thumbnails.painted(clip.id, late);
     return picture;
 }
 
@@ -380,7 +370,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
     if (dirty.contains(viewport()->rect()))
-        m_lateThumbnails.clear();
+        m_thumbnails.clear();
 
     for (int row = std::max(0, l.rowAt(visible.top())); row >= 0 && row < l.rows().size(); ++row) {
         const GridLayout::Row &r = l.rows()[row];

@@ -5,6 +5,7 @@
 #include "FrameStore.h"
 #include "GridLayout.h"
 #include "GridRow.h"
+#include "LateThumbnails.h"
 #include "ScrollAnchor.h"
 
 #include <QAbstractScrollArea>
@@ -104,7 +105,7 @@ public:
     std::optional<QUuid> hoveredClipID() const { return m_hovered; }
     const FrameStore &frameStore() const { return m_frameStore; }
     // True while a card shows the placeholder for a picture the bank is still decoding.
-    bool awaitsThumbnails() const { return !m_lateThumbnails.isEmpty(); }
+    bool awaitsThumbnails() const { return !m_thumbnails.isEmpty(); }
 
     // --- geometry, in the coordinates of the whole content (as laid out now) ---
     std::optional<QRect> cardRect(const QUuid &clipID);
@@ -208,7 +209,7 @@ private:
     // Given.
     QList<ClipFile> m_clips;
     QSet<QUuid> m_selectedIDs;
-    const ThumbnailBank *m_thumbnails = nullptr;
+    LateThumbnails m_thumbnails;
     QHash<QUuid, QImage> m_hoverImages;
     QSet<QString> m_collapsedFolders;
     ScrollAnchor *m_anchor = nullptr;
@@ -223,8 +224,6 @@ private:
     bool m_indexOfPathValid = false;
     // Hover pictures at card size, so that a repaint scales none of them again.
     QCache<QString, QImage> m_scaledHoverImages;
-    // Cards painted with the placeholder while the bank decodes their pictures.
-    QSet<QUuid> m_lateThumbnails;
 
     // Own state.
     std::optional<QString> m_dropTargetFolder;

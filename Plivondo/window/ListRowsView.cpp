@@ -44,22 +44,15 @@ void ListRowsView::setSelectedIDs(const QSet<QUuid> &ids)
 
 void ListRowsView::setThumbnails(const ThumbnailBank *thumbnails)
 {
-    if (thumbnails == m_thumbnails)
-        return;
-    if (m_thumbnails)
-        disconnect(m_thumbnails, nullptr, this, nullptr);
-    m_thumbnails = thumbnails;
-    m_lateThumbnails.clear();
-    if (m_thumbnails)
-        connect(m_thumbnails, &ThumbnailBank::picturesReady, this, &ListRowsView::thumbnailsReady);
-    viewport()->update();
+    if (m_thumbnails.setBank(thumbnails, this, &ListRowsView::thumbnailsReady))
+        viewport()->update();
 }
 
 void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
 {
     bool shown = false;
     for (const QUuid &id : ids)
-        shown = m_lateThumbnails.remove(id) || shown;
+        shown = m_thumbnails.take(id) || shown;
     if (!shown)
         return;
     // Only the thumbnails: one paint for all of them, the rest of the rows left as they are.
@@ -219,16 +212,13 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
     if (event->rect().contains(viewport()->rect()))
-        m_lateThumbnails.clear();
+        m_thumbnails.clear();
     for (int i = first; i <= last; ++i) {
         if (!region.intersects(rowFrame(i).toAlignedRect()))
             continue;
         const ClipFile &clip = m_clips[i];
-        const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails, m_widths, deadline);
-        if (row.paint(painter, rowFrame(i)))
-            m_lateThumbnails.insert(clip.id);
-        else
-            m_lateThumbnails.remove(clip.id);
+        const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails.bank(), m_widths, deadline);
+        m_thumbnails.painted(clip.id, row.paint(painter, rowFrame(i)));
     }
 }
 

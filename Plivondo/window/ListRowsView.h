@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipFile.h"
+#include "LateThumbnails.h"
 #include "ListColumnWidths.h"
 
 #include <QAbstractScrollArea>
@@ -55,7 +56,7 @@ public:
     qreal scrollOffset() const;
     QPointF contentPoint(const QPointF &viewportPoint) const;
     // True while a row shows the placeholder for a thumbnail the bank is still decoding.
-    bool awaitsThumbnails() const { return !m_lateThumbnails.isEmpty(); }
+    bool awaitsThumbnails() const { return !m_thumbnails.isEmpty(); }
 
 signals:
     void rowTapped(const QUuid &id);
@@ -87,9 +88,7 @@ private:
 
     QList<ClipFile> m_clips;
     QSet<QUuid> m_selectedIDs;
-    const ThumbnailBank *m_thumbnails = nullptr;
-    // Rows painted with the placeholder while the bank decodes their thumbnails.
-    QSet<QUuid> m_lateThumbnails;
+    LateThumbnails m_thumbnails;
     ListColumnWidths m_widths;
     bool m_onScreen = false;
     std::optional<QUuid> m_reportedTop;

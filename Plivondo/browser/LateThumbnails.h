@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ThumbnailBank.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+// The bank a view paints thumbnails from, and the clips it last painted with the placeholder
+// because their pictures were still being decoded: when the bank has them, the view repaints
+// just those.
+class LateThumbnails
+{
+public:
+    // Takes bank on for view, whose ready slot hears of pictures that are done; what was late with
+    // the bank before is forgotten. False when it was this bank already.
+    template <typename View>
+    bool setBank(const ThumbnailBank *bank, View *view, void (View::*ready)(const QList<QUuid> &))
+    {
+        if (bank == m_bank)
+            return false;
+        if (m_bank)
+            QObject::disconnect(m_bank, nullptr, view, nullptr);
+        m_bank = bank;
+        m_late.clear();
+        if (m_bank)
+            QObject::connect(m_bank, &ThumbnailBank::picturesReady, view, ready);
+        return true;
+    }
+    const ThumbnailBank *bank() const { return m_bank; }
+
+    // What the last paint of the clip showed.
+    void painted(const QUuid &id, bool late)
+    {
+        if (late)
+            m_late.insert(id);
+        else
+            m_late.remove(id);
+    }
+    // Whether the clip was waiting for its picture; it waits no more.
+    bool take(const QUuid &id) { return m_late.remove(id); }
+    // A paint of the whole view starts over.
+    void clear() { m_late.clear(); }
+    bool isEmpty() const { return m_late.isEmpty(); }
+
+private:
+    const ThumbnailBank *m_bank = nullptr;
+    QSet<QUuid> m_late;
+};
