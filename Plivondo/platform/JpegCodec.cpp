@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,10 +93,15 @@ struct Decoding
 };
 
 bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &attachSource,
-                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform)
+                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform, qint64 encodedBytes)
 {
-    if (setjmp(d->errors.jump))
+    if (setjmp(d->errors.jump)) {
+        // libjpeg has no store beyond memory: whole-picture buffers over the limit end here,
+        // before they are allocated.
+        d->header.overBudget = d->errors.manager.msg_code == JERR_NO_BACKING_STORE;
         return false;
+    }
+    d->info.mem->max_memory_to_use = long(JpegCodec::bufferBudget(encodedBytes));
     attachSource(&d->info);
     jpeg_save_markers(&d->info, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK)
@@ -136,14 +144,14 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
 }
 
 QImage decode(JpegCodec::Header *header, const JpegCodec::Coverage &coverage, JpegCodec::Transform transform,
-              QImage *spare, const std::function<void(j_decompress_ptr)> &attachSource)
+              QImage *spare, qint64 encodedBytes, const std::function<void(j_decompress_ptr)> &attachSource)
 {
     Decoding d;
     if (spare)
         d.spare = std::move(*spare);
     useErrors(reinterpret_cast<jpeg_common_struct *>(&d.info), &d.errors);
     jpeg_create_decompress(&d.info);
-    const bool ok = decodeGuarded(&d, attachSource, coverage, transform);
+    const bool ok = decodeGuarded(&d, attachSource, coverage, transform, encodedBytes);
     jpeg_destroy_decompress(&d.info);
     if (header)
         *header = d.header;
@@ -185,6 +193,12 @@ bool encodeGuarded(Encoding *e, const QImage &image, int quality, bool subsample
 
 } // namespace
 
+qint64 JpegCodec::bufferBudget(qint64 encodedBytes)
+{
+    constexpr qint64 least = 64LL << 20, most = 256LL << 20, perByte = 256;
+    return std::clamp(encodedBytes > most / perByte ? most : encodedBytes * perByte, least, most);
+}
+
 QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &coverage)
 {
     FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
@@ -193,7 +207,9 @@ QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &
             *header = {};
         return {};
     }
-    QImage image = decode(header, coverage, Transform::accurate, nullptr,
+    struct stat status{};
+    const qint64 bytes = fstat(fileno(file), &status) == 0 ? qint64(status.st_size) : 0;
+    QImage image = decode(header, coverage, Transform::accurate, nullptr, bytes,
                           [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
     std::fclose(file);
     return image;
@@ -207,7 +223,7 @@ QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Cover
             *header = {};
         return {};
     }
-    return decode(header, coverage, transform, spare, [&bytes](j_decompress_ptr info) {
+    return decode(header, coverage, transform, spare, bytes.size(), [&bytes](j_decompress_ptr info) {
         jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
     });
 }

@@ -149,8 +149,10 @@ Still qtStill(const QString &path, const QSize &box)
         JpegCodec::Header header;
         const QImage stored = JpegCodec::readFile(path, &header, coverageFor(box));
         const Still still = stillFromJpeg(stored, header, box);
-        // A picture that was wanted and allowed but not decoded here may still be Qt's to read.
-        if (!still.image.isNull() || box.isEmpty() || !still.size.isValid() || declaresTooMany(header.size))
+        // A picture that was wanted and allowed but not decoded here may still be Qt's to read;
+        // not one over the buffer budget: Qt's reader would spend the memory without a limit.
+        if (!still.image.isNull() || box.isEmpty() || !still.size.isValid() || declaresTooMany(header.size)
+            || header.overBudget)
             return still;
         file.open(QIODevice::ReadOnly);
     }

@@ -7,7 +7,13 @@
 
 #include <libheif/heif.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
 
 QByteArray StillFixtures::jpegWithOrientation(const QImage &image, int orientation)
 {
@@ -59,6 +65,66 @@ QString StillFixtures::writeHeic(const QString &path, const QImage &source, int 
     heif_context_free(context);
     heif_image_release(image);
     return ok ? path : QString();
+}
+
+QByteArray StillFixtures::progressiveJpeg(const QSize &size, bool subsampleChroma)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (!subsampleChroma) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(size_t(size.width()) * 3);
+    quint32 seed = 1;
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int(seed >> 16) % 24;
+            const bool left = x < size.width() / 2;
+            row[size_t(x) * 3] = uchar(left ? 230 - grain : grain);
+            row[size_t(x) * 3 + 1] = uchar(grain);
+            row[size_t(x) * 3 + 2] = uchar(left ? grain : 230 - grain);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(length));
+    std::free(buffer);
+    return bytes;
+}
+
+QByteArray StillFixtures::jpegDeclaring(QByteArray jpeg, const QSize &declared)
+{
+    auto put16 = [&jpeg](qsizetype at, int value) {
+        jpeg[at] = char(value >> 8);
+        jpeg[at + 1] = char(value & 0xFF);
+    };
+    for (qsizetype at = 2; at + 9 < jpeg.size();) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            put16(at + 5, declared.height());
+            put16(at + 7, declared.width());
+            break;
+        }
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return jpeg;
 }
 
 QImage StillFixtures::twoHalves(int width, int height)
