@@ -461,5 +461,5 @@ bool DeclaredSamples::fitFile(const QString &path)
 
 QString DeclaredSamples::refusal()
 {
-    return QStringLiteral("not opened: it declares more samples than its size can hold");
+    return QStringLiteral("it declares more samples than its size can hold");
 }

@@ -35,6 +35,6 @@ public:
     // than it has bytes. A file that cannot be opened is left to the demuxer to refuse.
     static bool fitFile(const QString &path);
 
-    // Why a file was not opened, for log lines and error texts.
+    // Why a file is refused, for log lines and error texts.
     static QString refusal();
 };
