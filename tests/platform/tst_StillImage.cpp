@@ -193,6 +193,30 @@ private slots:
         QVERIFY(isReddish(picture.pixel(1, 1)) && isBluish(picture.pixel(right, bottom)));
     }
 
+    // A DNG shows the size its default crop declares. Behind a colour filter libraw moves an odd
+    // crop origin to even rows and columns and trims the crop to match (3456x2304 showed as
+    // 3456x2302); without a crop, libraw's visible area shows.
+    void rawSizeIsTheDeclaredCrop_data()
+    {
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("odd origin") << QRect(25, 23, 400, 200) << QSize(400, 200);
+        QTest::newRow("odd origin and size") << QRect(25, 23, 401, 199) << QSize(401, 199);
+        QTest::newRow("the whole area") << QRect(0, 0, 448, 248) << QSize(448, 248);
+        QTest::newRow("no crop") << QRect() << QSize(448, 248);
+    }
+    void rawSizeIsTheDeclaredCrop()
+    {
+        QFETCH(QRect, crop);
+        QFETCH(QSize, size);
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("RAW_0002.DNG"), StillFixtures::bayerDng(QSize(448, 248), crop));
+        QCOMPARE(StillImage::pixelSize(path), size);
+        // The picture shows the cropped area, at half size.
+        const QImage picture = StillImage::decodeFitting(path, QSize(640, 640));
+        QVERIFY(qAbs(picture.width() - size.width() / 2) <= 2 && qAbs(picture.height() - size.height() / 2) <= 2);
+    }
+
     void unreadableFilesGiveNothing_data()
     {
         QTest::addColumn<QString>("name");

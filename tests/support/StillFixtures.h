@@ -21,6 +21,9 @@ public:
     // the header while the pixel data stays that of image.
     static QByteArray linearDng(const QImage &image, int orientation, const QRect &defaultCrop = {},
                                 const QSize &declaredSize = {});
+    // A minimal DNG of 8-bit sensor data behind a 2x2 colour filter (one flat grey), with a
+    // valid defaultCrop written as its default crop in rationals, as cameras write it.
+    static QByteArray bayerDng(const QSize &size, const QRect &defaultCrop = {});
     // A HEIC whose primary picture is a grid of columns x rows tiles, every tile the same coded
     // image of tile (written by libheif): a few kilobytes that declare a picture of any size.
     // "" when libheif has no HEVC encoder here.
