@@ -2,12 +2,19 @@
 // asks for them) against the least any reader must do: libjpeg-turbo decoding the file scaled by
 // the DCT to the thumbnail's size, on one thread. Both run side by side in this one process, on
 // the same files, and the figures are CPU time of the measuring thread.
+// Then progressive JPEGs, whose decode keeps coefficients for the whole picture: a few hundred
+// bytes that declare 15800x15800, and 24-megapixel photographs. Each is inspected once and
+// decoded once by libjpeg-turbo without a memory limit, with wall time and the growth of this
+// process's peak resident size for each.
 // Usage: bench_stills [rounds]
 
 #include "ClipStore.h"
 #include "support/MediaFixtures.h"
+#include "support/PeakMemory.h"
+#include "support/StillFixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -64,6 +71,51 @@ int floorDecode(const QString &path)
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return width;
+}
+
+// Wall milliseconds and peak resident growth in MiB of one call.
+template<typename Work>
+std::pair<double, qint64> measured(PeakMemory &memory, const Work &work)
+{
+    memory.start();
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return {clock.nsecsElapsed() / 1e6, memory.growth() >> 20};
+}
+
+void progressive(const QTemporaryDir &dir)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"hostile 15800x15800 4:2:0",
+         StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), true), QSize(15800, 15800))},
+        {"hostile 15800x15800 4:4:4",
+         StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), false), QSize(15800, 15800))},
+        {"photograph 6000x4000 4:2:0", StillFixtures::progressiveJpeg(QSize(6000, 4000), true)},
+        {"photograph 6000x4000 4:4:4", StillFixtures::progressiveJpeg(QSize(6000, 4000), false)},
+    };
+    PeakMemory memory;
+    std::printf("progressive JPEGs: our inspection against an unbounded libjpeg-turbo decode (wall ms, peak MiB)\n");
+    for (const auto &file : files) {
+        const QString path = dir.filePath(QStringLiteral("progressive.jpg"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size())
+            return;
+        out.close();
+        bool picture = false;
+        const auto [oursMs, oursMiB] = measured(memory, [&] {
+            picture = !ClipStore::inspectFile(path, ClipFileType::image, true).thumbnail.isNull();
+        });
+        const auto [bareMs, bareMiB] = measured(memory, [&] { floorDecode(path); });
+        std::printf("  %-28s %9lld bytes: ours %8.1f ms %5lld MiB (%s); unbounded %8.1f ms %5lld MiB\n", file.name,
+                    (long long)file.bytes.size(), oursMs, (long long)oursMiB, picture ? "picture" : "no picture", bareMs,
+                    (long long)bareMiB);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -130,5 +182,6 @@ int main(int argc, char **argv)
         std::printf("  libjpeg-turbo DCT-scaled decode:        median %.1f ms CPU (%d decodes)\n", floorMs, decodes);
         std::printf("  ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
     }
+    progressive(dir);
     return 0;
 }
