@@ -84,6 +84,11 @@ std::pair<double, qint64> measured(PeakMemory &memory, const Work &work)
     return {clock.nsecsElapsed() / 1e6, memory.growth() >> 20};
 }
 
+QByteArray hostile(StillFixtures::Colour colour)
+{
+    return StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), QSize(15800, 15800));
+}
+
 void progressive(const QTemporaryDir &dir)
 {
     const struct
@@ -91,12 +96,11 @@ void progressive(const QTemporaryDir &dir)
         const char *name;
         QByteArray bytes;
     } files[] = {
-        {"hostile 15800x15800 4:2:0",
-         StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), true), QSize(15800, 15800))},
-        {"hostile 15800x15800 4:4:4",
-         StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), false), QSize(15800, 15800))},
-        {"photograph 6000x4000 4:2:0", StillFixtures::progressiveJpeg(QSize(6000, 4000), true)},
-        {"photograph 6000x4000 4:4:4", StillFixtures::progressiveJpeg(QSize(6000, 4000), false)},
+        {"hostile 15800x15800 4:2:0", hostile(StillFixtures::Colour::subsampledChroma)},
+        {"hostile 15800x15800 4:4:4", hostile(StillFixtures::Colour::fullChroma)},
+        {"hostile 15800x15800 CMYK", hostile(StillFixtures::Colour::cmyk)},
+        {"photograph 6000x4000 4:2:0", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::subsampledChroma)},
+        {"photograph 6000x4000 4:4:4", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::fullChroma)},
     };
     PeakMemory memory;
     std::printf("progressive JPEGs: our inspection against an unbounded libjpeg-turbo decode (wall ms, peak MiB)\n");

@@ -81,6 +81,22 @@ int exifOrientation(const jpeg_saved_marker_ptr markers)
     return 1;
 }
 
+// What libjpeg keeps for a picture it cannot decode a row at a time (progressive or in several
+// scans): every coefficient of every component, two bytes each, in whole MCUs.
+qint64 wholePictureBytes(j_decompress_ptr info)
+{
+    if (!jpeg_has_multiple_scans(info))
+        return 0;
+    const auto roundUp = [](qint64 value, qint64 step) { return step > 0 ? (value + step - 1) / step * step : value; };
+    qint64 bytes = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info &component = info->comp_info[c];
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor)
+            * roundUp(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 * qint64(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
 // Everything one decode touches lives here, outside the frame that sets the jump point, so that
 // nothing the jump could leave undefined is read afterwards.
 struct Decoding
@@ -96,12 +112,13 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
                    const JpegCodec::Coverage &coverage, JpegCodec::Transform transform, qint64 encodedBytes)
 {
     if (setjmp(d->errors.jump)) {
-        // libjpeg has no store beyond memory: whole-picture buffers over the limit end here,
-        // before they are allocated.
+        // libjpeg has no store beyond memory: buffers over its limit end here, before they
+        // are allocated.
         d->header.overBudget = d->errors.manager.msg_code == JERR_NO_BACKING_STORE;
         return false;
     }
-    d->info.mem->max_memory_to_use = long(JpegCodec::bufferBudget(encodedBytes));
+    const qint64 budget = JpegCodec::bufferBudget(encodedBytes);
+    d->info.mem->max_memory_to_use = long(budget);
     attachSource(&d->info);
     jpeg_save_markers(&d->info, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK)
@@ -111,6 +128,12 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     const QSize cover = coverage ? coverage(d->header) : QSize();
     if (cover.isEmpty())
         return true;
+    // Told before the colour model: Qt's reader, which takes the models libjpeg's own output
+    // cannot show, would hold the same buffers without a limit.
+    if (wholePictureBytes(&d->info) > budget) {
+        d->header.overBudget = true;
+        return false;
+    }
     const J_COLOR_SPACE model = d->info.jpeg_color_space;
     if (model != JCS_GRAYSCALE && model != JCS_RGB && model != JCS_YCbCr)
         return false;

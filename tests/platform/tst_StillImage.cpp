@@ -274,19 +274,20 @@ private slots:
     // A progressive picture is decoded from coefficients kept for the whole of it, whatever the
     // DCT reduction: a few kilobytes that declared 15800x15800 (under the pixel cap) took 750 MB
     // at 4:2:0 and 1.5 GB at 4:4:4, and many seconds. Such a file keeps its declared size and
-    // gets no picture, for the cost of its header; no other reader is tried on it.
+    // gets no picture, for the cost of its header; no other reader is tried on it (Qt's, which
+    // reads the CMYK that libjpeg's own output cannot show, would spend 2 GB).
     void progressiveBuffersAreBudgeted_data()
     {
-        QTest::addColumn<bool>("subsampleChroma");
-        QTest::newRow("4:2:0") << true;
-        QTest::newRow("4:4:4") << false;
+        QTest::addColumn<StillFixtures::Colour>("colour");
+        QTest::newRow("4:2:0") << StillFixtures::Colour::subsampledChroma;
+        QTest::newRow("4:4:4") << StillFixtures::Colour::fullChroma;
+        QTest::newRow("CMYK") << StillFixtures::Colour::cmyk;
     }
     void progressiveBuffersAreBudgeted()
     {
-        QFETCH(bool, subsampleChroma);
+        QFETCH(StillFixtures::Colour, colour);
         const QSize declared(15800, 15800);
-        const QByteArray bytes =
-            StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), subsampleChroma), declared);
+        const QByteArray bytes = StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), declared);
         QVERIFY(bytes.size() < 8 * 1024);
         TempTree tree;
         const QString path = tree.write(QStringLiteral("hostile.jpg"), bytes);
@@ -310,7 +311,7 @@ private slots:
     {
         TempTree tree;
         const QString path =
-            tree.write(QStringLiteral("photo.jpg"), StillFixtures::progressiveJpeg(QSize(6000, 4000), true));
+            tree.write(QStringLiteral("photo.jpg"), StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::subsampledChroma));
         const StillImage::Still still = StillImage::read(path, QSize(640, 640));
         QCOMPARE(still.size, QSize(6000, 4000));
         QCOMPARE(still.image.size(), QSize(640, 426));

@@ -68,8 +68,9 @@ QString StillFixtures::writeHeic(const QString &path, const QImage &source, int 
     return ok ? path : QString();
 }
 
-QByteArray StillFixtures::progressiveJpeg(const QSize &size, bool subsampleChroma)
+QByteArray StillFixtures::progressiveJpeg(const QSize &size, Colour colour)
 {
+    const bool cmyk = colour == Colour::cmyk;
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -79,26 +80,30 @@ QByteArray StillFixtures::progressiveJpeg(const QSize &size, bool subsampleChrom
     jpeg_mem_dest(&info, &buffer, &length);
     info.image_width = JDIMENSION(size.width());
     info.image_height = JDIMENSION(size.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
-    if (!subsampleChroma) {
+    if (colour == Colour::fullChroma) {
         info.comp_info[0].h_samp_factor = 1;
         info.comp_info[0].v_samp_factor = 1;
     }
     jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(size.width()) * 3);
+    const size_t components = size_t(info.input_components);
+    std::vector<unsigned char> row(size_t(size.width()) * components);
     quint32 seed = 1;
     while (info.next_scanline < info.image_height) {
         for (int x = 0; x < size.width(); ++x) {
             seed = seed * 1103515245u + 12345u;
             const int grain = int(seed >> 16) % 24;
             const bool left = x < size.width() / 2;
-            row[size_t(x) * 3] = uchar(left ? 230 - grain : grain);
-            row[size_t(x) * 3 + 1] = uchar(grain);
-            row[size_t(x) * 3 + 2] = uchar(left ? grain : 230 - grain);
+            const uchar rgb[3] = {uchar(left ? 230 - grain : grain), uchar(grain), uchar(left ? grain : 230 - grain)};
+            unsigned char *pixel = row.data() + size_t(x) * components;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = cmyk ? uchar(255 - rgb[c]) : rgb[c]; // ink where light is left out
+            if (cmyk)
+                pixel[3] = 0;
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

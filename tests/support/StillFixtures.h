@@ -28,10 +28,11 @@ public:
     // image of tile (written by libheif): a few kilobytes that declare a picture of any size.
     // "" when libheif has no HEVC encoder here.
     static QByteArray heicGrid(const QImage &tile, int columns, int rows);
-    // A progressive JPEG of width x height at quality 90, its chroma at half resolution or full,
-    // drawn a row at a time (no picture of that size is held): the two halves with grain, as
-    // a photograph of them would compress.
-    static QByteArray progressiveJpeg(const QSize &size, bool subsampleChroma);
+    // A progressive JPEG of width x height at quality 90, its chroma at half resolution or full
+    // (or in CMYK, as prepress files are), drawn a row at a time (no picture of that size is
+    // held): the two halves with grain, as a photograph of them would compress.
+    enum class Colour { subsampledChroma, fullChroma, cmyk };
+    static QByteArray progressiveJpeg(const QSize &size, Colour colour);
     // The JPEG with its frame header declaring width x height, its scans left as they are:
     // libjpeg reads on past their end as if the rest were blank.
     static QByteArray jpegDeclaring(QByteArray jpeg, const QSize &declared);
