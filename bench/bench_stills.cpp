@@ -59,7 +59,9 @@ int floorDecode(const QString &path)
         denominator *= 2;
     info.scale_num = 1;
     info.scale_denom = denominator;
-    info.out_color_space = JCS_EXT_BGRX;
+    // Four bytes a pixel either way; libjpeg turns no CMYK into RGB.
+    const bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     std::vector<unsigned char> pixels(size_t(info.output_width) * info.output_height * 4);
     while (info.output_scanline < info.output_height) {
