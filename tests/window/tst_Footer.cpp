@@ -7,6 +7,7 @@
 #include "OutlinedChip.h"
 #include "support/PanelFixture.h"
 #include "support/RenameGate.h"
+#include "support/WindowTestMain.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -188,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FooterTest)
+PLIVONDO_WINDOW_TEST_MAIN(FooterTest)
 #include "tst_Footer.moc"

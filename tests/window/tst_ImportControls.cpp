@@ -7,6 +7,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QAbstractItemView>
 #include <QFileSystemModel>
@@ -283,5 +284,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ImportControlsTest)
+PLIVONDO_WINDOW_TEST_MAIN(ImportControlsTest)
 #include "tst_ImportControls.moc"
