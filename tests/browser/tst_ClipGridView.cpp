@@ -304,17 +304,20 @@ private slots:
     void dragsThatMakeNoMarquee_data()
     {
         QTest::addColumn<bool>("onCard");
-        QTest::addColumn<int>("distance");
+        QTest::addColumn<QPoint>("travel");
         QTest::addColumn<bool>("shift");
         QTest::addColumn<int>("shiftClicks"); // Shift-click ranges that came of it
-        QTest::newRow("without Shift between cards") << false << 60 << false << 0;
-        QTest::newRow("shorter than 4 points between cards") << false << 3 << true << 0;
-        QTest::newRow("shorter than 4 points on a card is a Shift-click") << true << 3 << true << 1;
+        QTest::newRow("without Shift between cards") << false << QPoint(0, 60) << false << 0;
+        QTest::newRow("shorter than 4 points between cards") << false << QPoint(0, 3) << true << 0;
+        QTest::newRow("shorter than 4 points on a card is a Shift-click") << true << QPoint(0, 3) << true << 1;
+        // The distance is a straight line: 2.8 points aslant is a hand's jitter, not a drag.
+        QTest::newRow("a jitter of (2, 2) on a card is a Shift-click") << true << QPoint(2, 2) << true << 1;
+        QTest::newRow("a jitter of (-2, 2) on a card is a Shift-click") << true << QPoint(-2, 2) << true << 1;
     }
     void dragsThatMakeNoMarquee()
     {
         QFETCH(bool, onCard);
-        QFETCH(int, distance);
+        QFETCH(QPoint, travel);
         QFETCH(bool, shift);
         QFETCH(int, shiftClicks);
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:12")));
@@ -328,10 +331,80 @@ private slots:
         f.taps.clear();
         const QRect c1 = f.grid.toViewport(*f.grid.cardRect(f.clips[1].id));
         const QPoint from = onCard ? f.onLabels(1) : QPoint(c1.left() - 2, c1.center().y());
-        f.drag(from, from + QPoint(0, distance), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        bool marqueeSeen = false;
+        QTest::mousePress(f.viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, from);
+        for (int step = 1; step <= 2; ++step) {
+            const QPoint at = from + travel * step / 2;
+            QMouseEvent move(QEvent::MouseMove, at, f.viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             shift ? Qt::ShiftModifier : Qt::NoModifier);
+            QApplication::sendEvent(f.viewport(), &move);
+            marqueeSeen = marqueeSeen || f.grid.isDragging();
+        }
+        QTest::mouseRelease(f.viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, from + travel);
+        QVERIFY(!marqueeSeen);
         QVERIFY(!f.grid.isDragging());
         QCOMPARE(int(f.shiftSelections.size()), shiftClicks);
         QCOMPARE(drags, 0);
+        QVERIFY(f.taps.isEmpty());
+    }
+
+    // A marquee begins at 4 points of straight-line travel, whichever way the hand goes.
+    void marqueeStartsAtFourPoints_data()
+    {
+        QTest::addColumn<QPoint>("travel");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("(3, 3)") << QPoint(3, 3) << true;
+        QTest::newRow("(0, 4)") << QPoint(0, 4) << true;
+        QTest::newRow("(-4, 0)") << QPoint(-4, 0) << true;
+        QTest::newRow("(2, 3)") << QPoint(2, 3) << false;
+        QTest::newRow("(3, -2)") << QPoint(3, -2) << false;
+    }
+    void marqueeStartsAtFourPoints()
+    {
+        QFETCH(QPoint, travel);
+        QFETCH(bool, started);
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:12")));
+        QVERIFY(f.show());
+        const QPoint from = f.onLabels(1);
+        QTest::mousePress(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+        QMouseEvent move(QEvent::MouseMove, from + travel, f.viewport()->mapToGlobal(from + travel), Qt::NoButton,
+                         Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(f.viewport(), &move);
+        QCOMPARE(f.grid.isDragging(), started);
+        QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, from + travel);
+        QVERIFY(!f.grid.isDragging());
+    }
+
+    // A marquee drawn straight down a column or straight along a row has no width or no height,
+    // and still takes every card it crosses.
+    void flatMarqueeTakesTheCardsItCrosses_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QList<int>>("hit");
+        QTest::newRow("down a column") << "down" << QList<int>{1, 7};
+        QTest::newRow("along a row") << "along" << QList<int>{0, 1, 2};
+    }
+    void flatMarqueeTakesTheCardsItCrosses()
+    {
+        QFETCH(QString, way);
+        QFETCH(QList<int>, hit);
+        GridFixture f(GridFixture::makeClips(QStringLiteral("A:12")));
+        QVERIFY(f.show());
+        const QRect c0 = f.grid.toViewport(*f.grid.cardRect(f.clips[0].id));
+        const QRect c1 = f.grid.toViewport(*f.grid.cardRect(f.clips[1].id));
+        const QRect c7 = f.grid.toViewport(*f.grid.cardRect(f.clips[7].id));
+        const QRect c2 = f.grid.toViewport(*f.grid.cardRect(f.clips[2].id));
+        QPoint from, to;
+        if (way == QLatin1String("down")) {
+            from = QPoint(c1.center().x(), c1.top() + 5);
+            to = QPoint(from.x(), c7.top() + 5);
+        } else {
+            from = QPoint(c0.center().x(), c0.center().y());
+            to = QPoint(c2.center().x(), from.y());
+        }
+        f.drag(from, to, Qt::ShiftModifier);
+        QVERIFY(!f.grid.isDragging());
+        QCOMPARE(f.shiftSelections, QList<QSet<QUuid>>{f.ids(hit)});
         QVERIFY(f.taps.isEmpty());
     }
 
