@@ -120,6 +120,8 @@ private slots:
         QTest::newRow("a folder's name") << "card" << QStringList() << "return in name" << QStringList() << "card";
         QTest::newRow("a folder's name while a file is selected")
             << "card" << QStringList{"loose.mov"} << "return in name" << QStringList() << "card";
+        QTest::newRow("a folder picked from the completion list") << "%1/ca" << QStringList() << "return in completion"
+                                                                  << QStringList() << "card";
         QTest::newRow("a file's name") << "loose.mov" << QStringList() << "return in name"
                                        << QStringList{"loose.mov"} << "";
         QTest::newRow("Return on a selected folder") << "" << QStringList{"card"} << "return in rows"
@@ -161,6 +163,12 @@ private slots:
 
         if (how == QLatin1String("return in name")) {
             QTest::keyClick(name, Qt::Key_Return);
+        } else if (how == QLatin1String("return in completion")) {
+            // The list of completions takes the keys while it is open.
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+            QCOMPARE(name->text(), QStringLiteral("card"));
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
         } else if (how == QLatin1String("return in rows")) {
             panel.entryView()->setFocus();
             QTest::keyClick(panel.entryView(), Qt::Key_Return);
