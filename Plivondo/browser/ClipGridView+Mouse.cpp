@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include <cmath>
+
 // --- presses, clicks and the marquee ---
 
 void ClipGridView::mousePressEvent(QMouseEvent *event)
@@ -57,9 +59,9 @@ void ClipGridView::mouseMoveEvent(QMouseEvent *event)
         viewport()->update(before.united(toViewport(marqueeRect().toAlignedRect()).adjusted(-2, -2, 2, 2)));
         return;
     }
-    const int distance = (content - m_press.contentAt).manhattanLength();
+    const QPoint travel = content - m_press.contentAt;
     const bool shift = m_press.shift || (event->modifiers() & Qt::ShiftModifier);
-    if (shift && distance >= marqueeMinimumDistance) {
+    if (shift && std::hypot(travel.x(), travel.y()) >= marqueeMinimumDistance) {
         // The marquee spans from where the drag began, and goes on if Shift is let go.
         endHover();
         m_isDragging = true;
@@ -68,7 +70,7 @@ void ClipGridView::mouseMoveEvent(QMouseEvent *event)
         viewport()->update();
         return;
     }
-    if (!shift && m_press.hit.kind == Hit::card && distance >= QApplication::startDragDistance()) {
+    if (!shift && m_press.hit.kind == Hit::card && travel.manhattanLength() >= QApplication::startDragDistance()) {
         const QUuid clip = m_press.hit.clipID;
         m_press = Press();
         endHover();
@@ -141,7 +143,7 @@ void ClipGridView::finishMarquee()
         if (r.top > marquee.bottom())
             break;
         for (int k = 0; k < r.cardCount; ++k) {
-            if (QRectF(l.cardRect(row, k)).intersects(marquee))
+            if (selectionMeets(marquee, l.cardRect(row, k)))
                 hit.insert(m_clips[l.clipAt(r.first + k)].id);
         }
     }

@@ -68,6 +68,13 @@ QRectF ClipGridView::selectionRect(const QPointF &dragStart, const QPointF &drag
     return QRectF(x, y, std::max(dragStart.x(), dragCurrent.x()) - x, std::max(dragStart.y(), dragCurrent.y()) - y);
 }
 
+bool ClipGridView::selectionMeets(const QRectF &selection, const QRectF &frame)
+{
+    // QRectF::intersects is false for a rectangle of no width or height.
+    const QRectF s = selection.normalized();
+    return s.left() < frame.right() && frame.left() < s.right() && s.top() < frame.bottom() && frame.top() < s.bottom();
+}
+
 // --- the widget ---
 
 ClipGridView::ClipGridView(QWidget *parent)

@@ -41,8 +41,8 @@ class ClipGridView : public QAbstractScrollArea
 public:
     static constexpr int cardsPerRow = GridLayout::cardsPerRow;
     static constexpr int spacing = 4;
-    // Less than this is a click, not a marquee.
-    static constexpr int marqueeMinimumDistance = 4;
+    // Less than this, in a straight line from the press, is a click, not a marquee.
+    static constexpr qreal marqueeMinimumDistance = 4;
     static constexpr int restoreDelayMs = 400;
 
     // --- the row model ---
@@ -55,6 +55,9 @@ public:
                                           const std::optional<QUuid> &target);
     // The marquee between the drag's start and its current point, never of negative size.
     static QRectF selectionRect(const QPointF &dragStart, const QPointF &dragCurrent);
+    // Whether a marquee or rubber band takes the item in frame: their insides overlap, so edges
+    // that only touch do not meet, and a band of no width or no height meets what it crosses.
+    static bool selectionMeets(const QRectF &selection, const QRectF &frame);
 
     // What follows the pointer while a card is dragged: the selection's size when the card is
     // one of several selected clips, else the card's name.

@@ -222,12 +222,10 @@ QRectF ContentView::listSelectionRect() const
 
 QHash<QUuid, QRectF> ContentView::filterIntersectingRowFrames(const QHash<QUuid, QRectF> &frames, const QRectF &band)
 {
-    const QRectF b = band.normalized();
     QHash<QUuid, QRectF> hits;
     for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
-        const QRectF &r = it.value();
-        if (b.left() < r.right() && r.left() < b.right() && b.top() < r.bottom() && r.top() < b.bottom())
-            hits.insert(it.key(), r);
+        if (ClipGridView::selectionMeets(band, it.value()))
+            hits.insert(it.key(), it.value());
     }
     return hits;
 }

@@ -293,8 +293,7 @@ public:
     static qreal loadEndPanelHeight(std::optional<qreal> contentHeight);
     // The window width that shows every column of the list.
     static qreal listWindowWidth(const struct ListColumnWidths &widths);
-    // The rows whose frames meet the band (touching edges do not meet; a band of no width or
-    // height still meets what it crosses).
+    // The rows whose frames meet the band, by the grid marquee's rule.
     static QHash<QUuid, QRectF> filterIntersectingRowFrames(const QHash<QUuid, QRectF> &frames, const QRectF &band);
 
     void handleListViewChange(bool on);

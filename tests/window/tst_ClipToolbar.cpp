@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/PanelFixture.h"
 #include "support/StallWatchdog.h"
+#include "support/WindowTestMain.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -250,5 +251,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClipToolbarTest)
+PLIVONDO_WINDOW_TEST_MAIN(ClipToolbarTest)
 #include "tst_ClipToolbar.moc"

@@ -5,6 +5,7 @@
 #include "ThumbnailBank.h"
 #include "support/GridFixture.h"
 #include "support/PixelChecks.h"
+#include "support/WindowTestMain.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -259,5 +260,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestColdThumbnails)
+PLIVONDO_WINDOW_TEST_MAIN(TestColdThumbnails)
 #include "tst_ColdThumbnails.moc"

@@ -9,6 +9,7 @@
 #include "support/StallWatchdog.h"
 #include "support/TempTree.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -321,5 +322,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GridModeTest)
+PLIVONDO_WINDOW_TEST_MAIN(GridModeTest)
 #include "tst_GridMode.moc"

@@ -6,6 +6,7 @@
 #include "SwitchToggle.h"
 #include "support/SeededClips.h"
 #include "support/StallWatchdog.h"
+#include "support/WindowTestMain.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -383,5 +384,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ListModeTest)
+PLIVONDO_WINDOW_TEST_MAIN(ListModeTest)
 #include "tst_ListMode.moc"

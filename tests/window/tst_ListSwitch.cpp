@@ -7,6 +7,7 @@
 #include "Palette.h"
 #include "SwitchToggle.h"
 #include "support/SeededClips.h"
+#include "support/WindowTestMain.h"
 
 #include <QLabel>
 #include <QTest>
@@ -257,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ListSwitchTest)
+PLIVONDO_WINDOW_TEST_MAIN(ListSwitchTest)
 #include "tst_ListSwitch.moc"

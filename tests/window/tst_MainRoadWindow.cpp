@@ -9,6 +9,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QDate>
 #include <QDir>
@@ -96,5 +97,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainRoadWindowTest)
+PLIVONDO_WINDOW_TEST_MAIN(MainRoadWindowTest)
 #include "tst_MainRoadWindow.moc"

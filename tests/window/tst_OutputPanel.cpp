@@ -13,6 +13,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/RenameGate.h"
 #include "support/StallWatchdog.h"
+#include "support/WindowTestMain.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -352,5 +353,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OutputPanelTest)
+PLIVONDO_WINDOW_TEST_MAIN(OutputPanelTest)
 #include "tst_OutputPanel.moc"

@@ -1,4 +1,5 @@
 #include "QtStoreDialogs.h"
+#include "support/WindowTestMain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -128,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQtStoreDialogs)
+PLIVONDO_WINDOW_TEST_MAIN(TestQtStoreDialogs)
 #include "tst_QtStoreDialogs.moc"

@@ -1,6 +1,7 @@
 #include "ContentView.h"
 #include "SplitterHandle.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 #include "Palette.h"
 
 #include <QTest>
@@ -95,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SplitterTest)
+PLIVONDO_WINDOW_TEST_MAIN(SplitterTest)
 #include "tst_Splitter.moc"

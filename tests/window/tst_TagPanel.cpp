@@ -8,6 +8,7 @@
 #include "SwitchToggle.h"
 #include "TagPanel.h"
 #include "support/PanelFixture.h"
+#include "support/WindowTestMain.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -364,5 +365,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TagPanelTest)
+PLIVONDO_WINDOW_TEST_MAIN(TagPanelTest)
 #include "tst_TagPanel.moc"
