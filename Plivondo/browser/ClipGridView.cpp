@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The panel the grid sits in, which also shows round the cards' corners.
@@ -105,9 +106,10 @@ void ClipGridView::setSelectedIDs(const QSet<QUuid> &ids)
     // Equal sets that share their data are told apart at once.
     if (ids == m_selectedIDs)
         return;
-    m_selectedIDs = ids;
+    const QSet<QUuid> before = std::exchange(m_selectedIDs, ids);
     m_selectedPerGroupValid = false;
     viewport()->update();
+    ClipGridAccessible::selectionChanged(this, before);
 }
 
 void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
@@ -158,6 +160,7 @@ void ClipGridView::invalidateRows()
         viewport()->update();
         scrollPositionChanged();
     }
+    ClipGridAccessible::cardsChanged(this);
 }
 
 void ClipGridView::invalidatePlaces()

@@ -1,5 +1,6 @@
 #include "OutputListAccessible.h"
 
+#include "AccessibleFactory.h"
 #include "OutputListView.h"
 
 namespace {
@@ -93,14 +94,14 @@ QAccessibleInterface *OutputListAccessible::child(int index) const
     if (index >= rows.size())
         return QAccessibleWidget::child(index - int(rows.size()));
     const QUuid clipID = rows.at(index).clip.id;
-    return m_restores.button(clipID, [&] { return new RestoreButtonAccessible(list(), clipID); });
+    return m_restores.item(clipID, [&] { return new RestoreButtonAccessible(list(), clipID); });
 }
 
 int OutputListAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     // One look along the rows, not one per row: a client may ask this of every child.
     const auto *restore = dynamic_cast<const RestoreButtonAccessible *>(child);
-    if (restore && m_restores.isButtonOf(restore->clipID(), child))
+    if (restore && m_restores.isItemOf(restore->clipID(), child))
         return int(list()->rowOf(restore->clipID()));
     const int other = QAccessibleWidget::indexOfChild(child);
     return other < 0 ? -1 : int(list()->rows().size()) + other;

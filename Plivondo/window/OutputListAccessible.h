@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaintedButtonAccessible.h"
+#include "PaintedItems.h"
 
 #include <QAccessibleWidget>
 #include <QUuid>
@@ -25,5 +26,5 @@ public:
 private:
     OutputListView *list() const;
 
-    mutable PaintedButtons<QUuid> m_restores;
+    mutable PaintedItems<QUuid> m_restores;
 };
