@@ -53,6 +53,7 @@ private slots:
             QCOMPARE(grid->child(i)->parent(), grid);
         }
         QAccessibleInterface *a2 = cardOf(grid, QStringLiteral("A2.mov"));
+        QVERIFY(a2);
         // The folder line as the card paints it: the folder the files were dropped from.
         QCOMPARE(a2->text(QAccessible::Description), QStringLiteral("DCIM"));
         QCOMPARE(a2->text(QAccessible::Help), f.clips[1].url);
@@ -86,6 +87,7 @@ private slots:
         f.grid.onReveal = [&](const QString &path) { revealed.append(path); };
         QVERIFY(f.show());
         QAccessibleInterface *card = cardOf(QAccessible::queryAccessibleInterface(&f.grid), QStringLiteral("A2.mov"));
+        QVERIFY(card);
         QAccessibleActionInterface *actions = card->actionInterface();
         QVERIFY(actions);
         QCOMPARE(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(),
