@@ -68,19 +68,11 @@ private:
 
 } // namespace
 
-AutoModeGridAccessible::AutoModeGridAccessible(AutoModeGridView *grid) : QAccessibleWidget(grid, QAccessible::List) {}
+AutoModeGridAccessible::AutoModeGridAccessible(AutoModeGridView *grid) : PaintedViewAccessible(grid, QAccessible::List) {}
 
 void AutoModeGridAccessible::install()
 {
     installAccessibleFactory<AutoModeGridView, AutoModeGridAccessible>();
-}
-
-void AutoModeGridAccessible::tilesChanged(AutoModeGridView *grid)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(grid, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
 }
 
 AutoModeGridView *AutoModeGridAccessible::grid() const
@@ -88,18 +80,14 @@ AutoModeGridView *AutoModeGridAccessible::grid() const
     return static_cast<AutoModeGridView *>(widget());
 }
 
-int AutoModeGridAccessible::childCount() const
+int AutoModeGridAccessible::paintedCount() const
 {
-    return int(grid()->folders().size()) + QAccessibleWidget::childCount();
+    return int(grid()->folders().size());
 }
 
-QAccessibleInterface *AutoModeGridAccessible::child(int index) const
+QAccessibleInterface *AutoModeGridAccessible::paintedChild(int index) const
 {
     const QStringList &folders = grid()->folders();
-    if (index < 0)
-        return nullptr;
-    if (index >= folders.size())
-        return QAccessibleWidget::child(index - int(folders.size()));
     if (!m_seenFolders.isSharedWith(folders)) {
         m_seenFolders = folders;
         m_tiles.prune([&](const QString &folder) { return folders.contains(folder); });
@@ -108,11 +96,10 @@ QAccessibleInterface *AutoModeGridAccessible::child(int index) const
     return m_tiles.item(folder, [&] { return new TileAccessible(grid(), folder); });
 }
 
-int AutoModeGridAccessible::indexOfChild(const QAccessibleInterface *child) const
+std::optional<int> AutoModeGridAccessible::paintedIndexOf(const QAccessibleInterface *child) const
 {
-    const QStringList &folders = grid()->folders();
-    if (const auto *tile = dynamic_cast<const TileAccessible *>(child))
-        return m_tiles.isItemOf(tile->folder(), child) ? int(folders.indexOf(tile->folder())) : -1;
-    const int other = QAccessibleWidget::indexOfChild(child);
-    return other < 0 ? -1 : int(folders.size()) + other;
+    const auto *tile = dynamic_cast<const TileAccessible *>(child);
+    if (!tile)
+        return std::nullopt;
+    return m_tiles.isItemOf(tile->folder(), child) ? int(grid()->folders().indexOf(tile->folder())) : -1;
 }

@@ -1,5 +1,6 @@
 #include "AutoModeGridView.h"
 
+#include "AccessibleNotice.h"
 #include "AutoModeGridAccessible.h"
 #include "FolderTile.h"
 
@@ -31,7 +32,7 @@ void AutoModeGridView::setFolders(const QStringList &folders, const QList<int> &
         return;
     const bool fresh = folders.size() != m_folders.size();
     m_folders = folders;
-    AutoModeGridAccessible::tilesChanged(this);
+    AccessibleNotice::childrenChanged(this);
     updateScrollRange();
     if (fresh)
         verticalScrollBar()->setValue(0);

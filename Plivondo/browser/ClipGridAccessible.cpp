@@ -6,7 +6,7 @@
 #include "PaintedButtonAccessible.h"
 #include "PaintedCellAccessible.h"
 
-#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -204,21 +204,13 @@ const QString &ClipGridAccessible::revealAction()
     return name;
 }
 
-ClipGridAccessible::ClipGridAccessible(ClipGridView *grid) : QAccessibleWidget(grid, QAccessible::List) {}
+ClipGridAccessible::ClipGridAccessible(ClipGridView *grid) : PaintedViewAccessible(grid, QAccessible::List) {}
 
 ClipGridAccessible::~ClipGridAccessible() = default;
 
 void ClipGridAccessible::install()
 {
     installAccessibleFactory<ClipGridView, ClipGridAccessible>();
-}
-
-void ClipGridAccessible::cardsChanged(ClipGridView *grid)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(grid, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
 }
 
 void ClipGridAccessible::selectionChanged(ClipGridView *grid, const QSet<QUuid> &before)
@@ -241,12 +233,12 @@ void *ClipGridAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TableInterface)
         return static_cast<QAccessibleTableInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
+    return PaintedViewAccessible::interface_cast(type);
 }
 
 QAccessible::State ClipGridAccessible::state() const
 {
-    QAccessible::State s = QAccessibleWidget::state();
+    QAccessible::State s = PaintedViewAccessible::state();
     s.multiSelectable = true;
     return s;
 }
@@ -275,21 +267,16 @@ void ClipGridAccessible::dropDeparted() const
     m_headers.prune([&](const QString &folder) { return folders.contains(folder); });
 }
 
-int ClipGridAccessible::childCount() const
+int ClipGridAccessible::paintedCount() const
 {
     const GridLayout &layout = grid()->gridLayout();
-    return int(layout.groups().size()) + layout.shownCardCount() + QAccessibleWidget::childCount();
+    return int(layout.groups().size()) + layout.shownCardCount();
 }
 
-QAccessibleInterface *ClipGridAccessible::child(int index) const
+QAccessibleInterface *ClipGridAccessible::paintedChild(int index) const
 {
-    if (index < 0)
-        return nullptr;
     dropDeparted();
     const GridLayout &layout = grid()->gridLayout();
-    const int painted = int(layout.groups().size()) + layout.shownCardCount();
-    if (index >= painted)
-        return QAccessibleWidget::child(index - painted);
     const int g = groupAtChild(layout, index);
     const GridLayout::Group &group = layout.groups()[g];
     const int place = index - headerIndex(layout, g);
@@ -298,24 +285,20 @@ QAccessibleInterface *ClipGridAccessible::child(int index) const
     return card(grid()->clips().at(layout.clipAt(group.first + place - 1)).id);
 }
 
-int ClipGridAccessible::indexOfChild(const QAccessibleInterface *child) const
+std::optional<int> ClipGridAccessible::paintedIndexOf(const QAccessibleInterface *child) const
 {
-    // Found from the item's own key, not by looking along the children: a client may ask this
-    // of every child.
     const GridLayout &layout = grid()->gridLayout();
     if (const auto *c = dynamic_cast<const CardAccessible *>(child)) {
         const int index = m_cards.isItemOf(c->clipID(), child) ? layout.indexOf(c->clipID()) : -1;
         if (index < 0 || layout.shownIndexOf(index) < 0)
             return -1;
-        const int g = layout.groupOfClip(index);
-        return headerIndex(layout, g) + 1 + layout.placeInGroup(index);
+        return headerIndex(layout, layout.groupOfClip(index)) + 1 + layout.placeInGroup(index);
     }
     if (const auto *h = dynamic_cast<const HeaderButtonAccessible *>(child)) {
         const int g = m_headers.isItemOf(h->folder(), child) ? groupOfFolder(layout, h->folder()) : -1;
         return g < 0 ? -1 : headerIndex(layout, g);
     }
-    const int other = QAccessibleWidget::indexOfChild(child);
-    return other < 0 ? -1 : int(layout.groups().size()) + layout.shownCardCount() + other;
+    return std::nullopt;
 }
 
 QAccessibleInterface *ClipGridAccessible::childAt(int x, int y) const
@@ -338,12 +321,7 @@ QAccessibleInterface *ClipGridAccessible::childAt(int x, int y) const
         }
         return nullptr;
     }
-    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
-        QAccessibleInterface *other = QAccessibleWidget::child(i);
-        if (other && other->rect().contains(x, y))
-            return other;
-    }
-    return nullptr;
+    return widgetChildAt(x, y);
 }
 
 QAccessibleInterface *ClipGridAccessible::cellAt(int row, int column) const
@@ -363,15 +341,10 @@ int ClipGridAccessible::rowCount() const
 QList<int> ClipGridAccessible::selectedRows() const
 {
     const GridLayout &layout = grid()->gridLayout();
-    QList<int> rows;
-    for (const QUuid &id : grid()->selectedIDs()) {
+    return rowsOf(grid()->selectedIDs(), [&](const QUuid &id) {
         const int index = layout.indexOf(id);
-        const int row = index < 0 ? -1 : layout.shownIndexOf(index);
-        if (row >= 0)
-            rows.append(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+        return index < 0 ? -1 : layout.shownIndexOf(index);
+    });
 }
 
 bool ClipGridAccessible::isRowSelected(int row) const

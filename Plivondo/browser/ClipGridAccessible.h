@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PaintedItems.h"
+#include "PaintedViewAccessible.h"
 #include "RowSelectionTable.h"
 
-#include <QAccessibleWidget>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -16,7 +16,7 @@ class ClipGridView;
 // scroll bars. The cards are also the rows of a one-column table whose selection is the store's
 // (what Qt's own list views offer for theirs), so a client reads and changes the selection a
 // click changes. Nothing is made per card until a client asks for it.
-class ClipGridAccessible : public QAccessibleWidget, public RowSelectionTable
+class ClipGridAccessible : public PaintedViewAccessible, public RowSelectionTable
 {
 public:
     // The card actions besides the toggle a click does.
@@ -28,15 +28,11 @@ public:
 
     // Makes the grid answer with this interface.
     static void install();
-    // What assistive technology is told when the grid's cards or its selection change.
-    static void cardsChanged(ClipGridView *grid);
+    // What assistive technology is told when the grid's selection changes.
     static void selectionChanged(ClipGridView *grid, const QSet<QUuid> &before);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
 
     QAccessibleInterface *cellAt(int row, int column) const override;
@@ -46,6 +42,9 @@ public:
     bool isRowSelected(int row) const override;
 
 protected:
+    int paintedCount() const override;
+    QAccessibleInterface *paintedChild(int index) const override;
+    std::optional<int> paintedIndexOf(const QAccessibleInterface *child) const override;
     bool setRowSelected(int row, bool selected) override;
 
 private:

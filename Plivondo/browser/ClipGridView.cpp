@@ -1,5 +1,6 @@
 #include "ClipGridView.h"
 
+#include "AccessibleNotice.h"
 #include "ClipGridAccessible.h"
 #include "ClipScrubber.h"
 #include "ClipThumbView.h"
@@ -160,7 +161,7 @@ void ClipGridView::invalidateRows()
         viewport()->update();
         scrollPositionChanged();
     }
-    ClipGridAccessible::cardsChanged(this);
+    AccessibleNotice::childrenChanged(this);
 }
 
 void ClipGridView::invalidatePlaces()

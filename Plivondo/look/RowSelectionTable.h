@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 
+#include <algorithm>
+
 // The table side of a painted view whose rows are what the user selects (clips), so that
 // assistive technology reads and changes the same selection a click does: a row is selected or
 // not as a whole, columns never are. A subclass answers for its rows and cells and says how a
@@ -33,4 +35,18 @@ public:
 protected:
     // Makes the row selected or not, by what a click on it does; false outside the table.
     virtual bool setRowSelected(int row, bool selected) = 0;
+
+    // The rows of the selected things that have one (rowOf gives -1 for the others), in order.
+    template <typename Selection, typename RowOf>
+    static QList<int> rowsOf(const Selection &selection, RowOf rowOf)
+    {
+        QList<int> rows;
+        for (const auto &selected : selection) {
+            const int row = rowOf(selected);
+            if (row >= 0)
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
 };

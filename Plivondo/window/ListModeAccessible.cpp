@@ -1,14 +1,12 @@
 #include "ListModeAccessible.h"
 
 #include "AccessibleFactory.h"
+#include "AccessibleNotice.h"
 #include "ClipListHeaderView.h"
 #include "ClipListRowView.h"
 #include "ListModeView.h"
 #include "ListRowsView.h"
 #include "PaintedCellAccessible.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -139,12 +137,8 @@ void ListModeAccessible::install()
 
 void ListModeAccessible::rowsChanged(ListRowsView *rows)
 {
-    if (!QAccessible::isActive())
-        return;
-    if (ListModeAccessible *table = tableOf(rows)) {
-        QAccessibleEvent event(table, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
+    // The rows are the table's children, and the table is the view that holds them.
+    AccessibleNotice::childrenChanged(qobject_cast<ListModeView *>(rows->parentWidget()));
 }
 
 void ListModeAccessible::selectionChanged(ListRowsView *rows, const QSet<QUuid> &before)
@@ -270,14 +264,7 @@ QString ListModeAccessible::columnDescription(int column) const
 
 QList<int> ListModeAccessible::selectedRows() const
 {
-    QList<int> selected;
-    for (const QUuid &id : rows()->selectedIDs()) {
-        const int row = rows()->rowOf(id);
-        if (row >= 0)
-            selected.append(row);
-    }
-    std::sort(selected.begin(), selected.end());
-    return selected;
+    return rowsOf(rows()->selectedIDs(), [&](const QUuid &id) { return rows()->rowOf(id); });
 }
 
 bool ListModeAccessible::isRowSelected(int row) const

@@ -3,6 +3,7 @@
 // display. The test is the client; the program is this executable started again in app mode.
 #include "ClipStore.h"
 #include "ContentView.h"
+#include "support/PrivateBus.h"
 #include "support/SeededClips.h"
 #include "support/TempTree.h"
 
@@ -43,12 +44,6 @@ int runApp(int argc, char **argv)
     view.show();
     return app.exec();
 }
-
-const QByteArray busConfig = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>\n"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
 
 } // namespace
 
@@ -204,7 +199,7 @@ class AccessibilityBusTest : public QObject
     Q_OBJECT
 
     TempTree tree;
-    QProcess sessionBus;
+    PrivateBus sessionBus;
     QProcess display;
     QProcess launcher;
     QProcess app;
@@ -225,18 +220,15 @@ private slots:
     {
         qDBusRegisterMetaType<SpiRef>();
         qDBusRegisterMetaType<QList<SpiRef>>();
-        const QString daemon = findProgram(QStringLiteral("dbus-daemon"));
+        const QString daemon = PrivateBus::program();
         const QString xvfb = findProgram(QStringLiteral("Xvfb"));
         const QString busLauncher = findProgram(QStringLiteral("at-spi-bus-launcher"),
                                                 {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
         if (daemon.isEmpty() || xvfb.isEmpty() || busLauncher.isEmpty())
             QSKIP("dbus-daemon, Xvfb or at-spi-bus-launcher is missing (scripts/setup.sh installs them)");
 
-        sessionBus.start(daemon, {QStringLiteral("--config-file=") + tree.write(QStringLiteral("bus.conf"), busConfig),
-                                  QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        QVERIFY(sessionBus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(sessionBus.canReadLine(), 20000);
-        const QString sessionAddress = QString::fromUtf8(sessionBus.readLine()).trimmed();
+        const QString sessionAddress = sessionBus.start(tree);
+        QVERIFY(!sessionAddress.isEmpty());
 
         // The display tells its number once it takes connections.
         display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
@@ -290,7 +282,7 @@ private slots:
         QVERIFY(stop(app));
         QVERIFY(stop(launcher));
         QVERIFY(stop(display));
-        QVERIFY(stop(sessionBus));
+        QVERIFY(sessionBus.stop());
     }
 
     // The empty clip panel is found by its hint and opens the open panel when pressed; with
