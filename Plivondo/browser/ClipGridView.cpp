@@ -161,7 +161,7 @@ void ClipGridView::invalidateRows()
         viewport()->update();
         scrollPositionChanged();
     }
-    AccessibleNotice::childrenChanged(this);
+    AccessibleNotice::rowsReplaced(this);
 }
 
 void ClipGridView::invalidatePlaces()

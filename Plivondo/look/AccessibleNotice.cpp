@@ -12,4 +12,12 @@ void childrenChanged(QObject *view)
     QAccessible::updateAccessibility(&event);
 }
 
+void rowsReplaced(QObject *table)
+{
+    if (!table || !QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(table, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace AccessibleNotice

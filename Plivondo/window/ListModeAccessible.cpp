@@ -138,7 +138,7 @@ void ListModeAccessible::install()
 void ListModeAccessible::rowsChanged(ListRowsView *rows)
 {
     // The rows are the table's children, and the table is the view that holds them.
-    AccessibleNotice::childrenChanged(qobject_cast<ListModeView *>(rows->parentWidget()));
+    AccessibleNotice::rowsReplaced(qobject_cast<ListModeView *>(rows->parentWidget()));
 }
 
 void ListModeAccessible::selectionChanged(ListRowsView *rows, const QSet<QUuid> &before)
