@@ -14,6 +14,7 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -236,7 +237,10 @@ private slots:
                              QStringLiteral("1600x1300x24")});
         QVERIFY(display.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 30000);
-        const QString displayName = QLatin1Char(':') + QString::fromUtf8(display.readLine()).trimmed();
+        const QString displayNumber = QString::fromUtf8(display.readLine()).trimmed();
+        const QString displayName = QLatin1Char(':') + displayNumber;
+        QVERIFY2(display.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + displayNumber),
+                 display.readAllStandardError().constData());
 
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress);
@@ -262,16 +266,22 @@ private slots:
         QProcessEnvironment appEnvironment = environment;
         appEnvironment.insert(QString::fromLatin1(appModeVariable), QStringLiteral("1"));
         appEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Should the display refuse the program, its reason shows.
+        appEnvironment.remove(QStringLiteral("QT_LOGGING_RULES"));
         // As with a screen reader running, whatever the desktop's settings say.
         appEnvironment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         app.setProcessEnvironment(appEnvironment);
-        app.setProcessChannelMode(QProcess::SeparateChannels);
+        // What the program warns of shows in the test's own output.
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(app.waitForStarted());
 
         // The registry lists the program once it has embedded itself, with its window under it.
         const SpiRef registry{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath("/org/a11y/atspi/accessible/root")};
-        QTRY_VERIFY_WITH_TIMEOUT(!client->children(registry).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->children(registry).isEmpty() || app.state() != QProcess::Running, 30000);
+        QVERIFY2(app.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the program did not come up on display ") + displayName
+                            + (display.state() == QProcess::Running ? QString() : QStringLiteral(", which has gone"))));
         appRoot = client->children(registry).first();
         QTRY_VERIFY_WITH_TIMEOUT(!client->children(appRoot).isEmpty(), 30000);
     }
