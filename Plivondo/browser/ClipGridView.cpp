@@ -1,5 +1,6 @@
 #include "ClipGridView.h"
 
+#include "AccessibleNotice.h"
 #include "ClipGridAccessible.h"
 #include "ClipScrubber.h"
 #include "ClipThumbView.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The panel the grid sits in, which also shows round the cards' corners.
@@ -112,9 +114,10 @@ void ClipGridView::setSelectedIDs(const QSet<QUuid> &ids)
     // Equal sets that share their data are told apart at once.
     if (ids == m_selectedIDs)
         return;
-    m_selectedIDs = ids;
+    const QSet<QUuid> before = std::exchange(m_selectedIDs, ids);
     m_selectedPerGroupValid = false;
     viewport()->update();
+    ClipGridAccessible::selectionChanged(this, before);
 }
 
 void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
@@ -165,6 +168,7 @@ void ClipGridView::invalidateRows()
         viewport()->update();
         scrollPositionChanged();
     }
+    AccessibleNotice::rowsReplaced(this);
 }
 
 void ClipGridView::invalidatePlaces()

@@ -129,6 +129,16 @@ public:
     std::optional<HeaderState> headerState(const QString &folder);
     // What a header's button does: collapse the folder, or expand it again.
     void toggleCollapsed(const QString &folder);
+    // --- the cards, as assistive technology reads and works them (ClipGridView+Accessible.cpp) ---
+    const QList<ClipFile> &clips() const { return m_clips; }
+    const QSet<QUuid> &selectedIDs() const { return m_selectedIDs; }
+    // The groups and cards as laid out now.
+    const GridLayout &gridLayout() { return layout(); }
+    // What a click on the card does, what a double click on its picture does, and its menu's
+    // "Reveal in Finder"; nothing for a clip the grid does not show.
+    void clickCard(const QUuid &clipID);
+    void previewCard(const QUuid &clipID);
+    void revealCard(const QUuid &clipID);
 
     // The id of the row at the top edge of the view; none without rows.
     std::optional<QUuid> topRowID();

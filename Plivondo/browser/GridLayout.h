@@ -28,6 +28,8 @@ public:
         int count = 0;
         bool isCollapsed = false;
         int firstRow = 0;
+        // Cards shown by the groups before this one (a collapsed group shows none).
+        int shownBefore = 0;
     };
 
     struct Row
@@ -67,6 +69,19 @@ public:
     // The clip index of member position m.
     int clipAt(int member) const { return m_members[member]; }
     int contentHeight() const { return m_contentHeight; }
+    // Counts the builds: what was derived from the rows holds while it stays the same.
+    quint64 generation() const { return m_generation; }
+
+    // The cards shown, in their order: every group's clips, except those of collapsed groups.
+    int shownCardCount() const { return m_shownCardCount; }
+    int groupOfClip(int clipIndex) const { return m_groupOf[clipIndex]; }
+    int placeInGroup(int clipIndex) const { return m_placeInGroup[clipIndex]; }
+    // Where the clip's card stands among the cards shown; -1 when its group is collapsed.
+    int shownIndexOf(int clipIndex) const;
+    // The clip index of the shown card at that place, or -1.
+    int clipAtShown(int shownIndex) const;
+    // The group whose cards hold that place among the shown cards, or -1.
+    int groupAtShown(int shownIndex) const;
 
     // The clip with that id: its index in the list, or -1.
     int indexOf(const QUuid &id) const { return m_indexOf.value(id, -1); }
@@ -90,4 +105,6 @@ private:
     QHash<QUuid, int> m_indexOf;
     Metrics m_metrics;
     int m_contentHeight = 0;
+    int m_shownCardCount = 0;
+    quint64 m_generation = 0;
 };

@@ -150,6 +150,8 @@ public:
     // --- layout ---
     // The distinct display folders of the clips, in order of first appearance.
     QStringList autoModeFolders() const;
+    // How many clips each of those folders shows, in the same order.
+    QList<int> autoModeClipCounts(const QStringList &folders) const;
     // The window to measure and resize: always this view's own, never an alert, a dialog or
     // the preview panel that happens to be active.
     QWidget *findAppWindow() const;
@@ -328,6 +330,8 @@ private:
     void stopPreviewHeightAnimation();
     void handleSplitterMove(qreal translation);
     void handleSplitterEnd(qreal translation);
+    // The end of a drag, or a height asked through assistive technology: kept within 150..1500.
+    void applySplitterHeight(qreal height);
     void setColumnWidth(int column, qreal width);
 
     class ListModeView *m_listMode = nullptr;

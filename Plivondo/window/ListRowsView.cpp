@@ -1,6 +1,7 @@
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
+#include "ListModeAccessible.h"
 #include "ThumbnailBank.h"
 
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 ListRowsView::ListRowsView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -29,17 +31,37 @@ void ListRowsView::setClips(const QList<ClipFile> &clips)
     if (clips.constData() == m_clips.constData() && clips.size() == m_clips.size())
         return;
     m_clips = clips;
+    ++m_clipsGeneration;
+    m_rowOf.clear();
     updateScrollRange();
     viewport()->update();
     reportTopClip();
+    ListModeAccessible::rowsChanged(this);
 }
 
 void ListRowsView::setSelectedIDs(const QSet<QUuid> &ids)
 {
     if (ids == m_selectedIDs)
         return;
-    m_selectedIDs = ids;
+    const QSet<QUuid> before = std::exchange(m_selectedIDs, ids);
     viewport()->update();
+    ListModeAccessible::selectionChanged(this, before);
+}
+
+int ListRowsView::rowOf(const QUuid &id) const
+{
+    if (m_rowOf.isEmpty() && !m_clips.isEmpty()) {
+        m_rowOf.reserve(m_clips.size());
+        for (int i = 0; i < m_clips.size(); ++i)
+            m_rowOf.insert(m_clips[i].id, i);
+    }
+    return m_rowOf.value(id, -1);
+}
+
+void ListRowsView::tapRow(const QUuid &id)
+{
+    if (rowOf(id) >= 0)
+        emit rowTapped(id);
 }
 
 void ListRowsView::setThumbnails(const ThumbnailBank *thumbnails)
