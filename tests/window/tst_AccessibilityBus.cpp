@@ -1,6 +1,7 @@
 // The window read and worked the way a screen reader does: over a private accessibility bus, with
 // the desktop's own bus launcher and registry, the program running as itself on a virtual
 // display. The test is the client; the program is this executable started again in app mode.
+#include "ApplicationLook.h"
 #include "ClipStore.h"
 #include "ContentView.h"
 #include "support/PrivateBus.h"
@@ -35,6 +36,7 @@ constexpr int clipCount = 8;
 int runApp(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ApplicationLook::apply(app);
     ContentView view;
     view.setOpenPanelRunner([&view](QWidget *) {
         std::fputs("open panel\n", stdout);

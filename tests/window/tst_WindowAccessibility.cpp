@@ -8,6 +8,7 @@
 #include "SplitterHandle.h"
 #include "support/SeededClips.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowAccessibilityTest)
+PLIVONDO_WINDOW_TEST_MAIN(WindowAccessibilityTest)
 #include "tst_WindowAccessibility.moc"
