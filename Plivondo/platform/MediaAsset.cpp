@@ -104,7 +104,9 @@ MediaAsset::MediaAsset(const QString &path, int deadlineMs)
     if (LibavInput::openLocalFile(&format, path, &m_deadline) < 0)
         return; // the context is freed on failure
     // Probing decodes a little of every track; most containers say everything in their header.
-    if (!headerTellsEnough(format) && avformat_find_stream_info(format, nullptr) < 0) {
+    // The demuxer answers with what it read before the deadline passed: a fragmented movie's
+    // first part, its duration that part's. No facts are better than those.
+    if ((!headerTellsEnough(format) && avformat_find_stream_info(format, nullptr) < 0) || m_cutShort) {
         avformat_close_input(&format);
         return;
     }
@@ -118,7 +120,11 @@ MediaAsset::~MediaAsset()
 
 int MediaAsset::interrupted(void *opaque)
 {
-    return std::chrono::steady_clock::now() > static_cast<const MediaAsset *>(opaque)->m_deadline ? 1 : 0;
+    auto *self = static_cast<MediaAsset *>(opaque);
+    if (std::chrono::steady_clock::now() <= self->m_deadline)
+        return 0;
+    self->m_cutShort = true;
+    return 1;
 }
 
 bool MediaAsset::isReadable() const

@@ -13,8 +13,8 @@ struct AVFormatContext;
 // A media file opened with libavformat for its facts, never its samples: tracks by kind,
 // duration, the size, display transform and frame rate of a video track, the format of an
 // audio track, and the start timecode. Opening is bounded by a deadline, lengthened by the
-// boxes the file holds (LibavInput::openingAllowance). One asset belongs to one thread;
-// separate assets run in parallel freely.
+// boxes the file holds (LibavInput::openingAllowance); an open the deadline cut short is no
+// open. One asset belongs to one thread; separate assets run in parallel freely.
 class MediaAsset
 {
 public:
@@ -72,4 +72,5 @@ private:
 
     AVFormatContext *m_format = nullptr;
     std::chrono::steady_clock::time_point m_deadline;
+    bool m_cutShort = false; // the deadline passed while the file was read
 };

@@ -1,6 +1,8 @@
 #include "MediaAsset.h"
 
+#include "DeclaredSamples.h"
 #include "LibavInput.h"
+#include "RegularFile.h"
 #include "support/MediaFixtures.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
@@ -77,6 +79,18 @@ private slots:
         QVERIFY(asset.isOpen());
         QCOMPARE(asset.durationSeconds(), std::optional<double>(1600.0));
         QCOMPARE(LibavInput::openingAllowance(std::numeric_limits<quint64>::max()), std::chrono::minutes(2));
+    }
+
+    // A deadline that passes while the demuxer reads the fragments leaves it with the first
+    // part of the file, and a duration of that part: no facts are better than wrong ones.
+    void movieCutShortByTheDeadlineHasNoFacts()
+    {
+        const QString path = m_tree.write("cut.mov", QuickTimeFixtures::fragmentPerFrame(40'000, 1));
+        // The deadline passes 50 ms after the walk, well before the half second the demuxer needs.
+        const auto allowance = LibavInput::openingAllowance(DeclaredSamples::count(RegularFile(path)).boxes);
+        const MediaAsset asset(path, 50 - int(allowance.count()));
+        QVERIFY(!asset.isOpen());
+        QVERIFY(!asset.durationSeconds());
     }
 
     void whatIsNotMedia()
