@@ -138,6 +138,7 @@ public:
     }
 
     quint64 entries() const { return m_entries; }
+    quint64 boxes() const { return m_boxes; }
 
     // The boxes of [begin, end) in `bytes`, children of a box of type `parent`.
     void walk(Bytes &bytes, qint64 begin, qint64 end, quint32 parent, int depth, Track *track)
@@ -443,20 +444,28 @@ private:
 
 } // namespace
 
-quint64 DeclaredSamples::indexEntries(const RegularFile &file)
+DeclaredSamples::Count DeclaredSamples::count(const RegularFile &file)
 {
     if (!file.isOpen())
-        return 0;
+        return {};
     FileBytes bytes(file);
     Walk walk(bytes.size());
     walk.walk(bytes, 0, bytes.size(), 0, 0, nullptr);
-    return walk.entries();
+    return {walk.entries(), walk.boxes()};
 }
 
-bool DeclaredSamples::fitFile(const QString &path)
+quint64 DeclaredSamples::indexEntries(const RegularFile &file)
+{
+    return count(file).indexEntries;
+}
+
+bool DeclaredSamples::fitFile(const QString &path, quint64 *boxes)
 {
     const RegularFile file(path);
-    return !file.isOpen() || indexEntries(file) <= quint64(file.size());
+    const Count counted = count(file);
+    if (boxes)
+        *boxes = counted.boxes;
+    return !file.isOpen() || counted.indexEntries <= quint64(file.size());
 }
 
 QString DeclaredSamples::refusal()

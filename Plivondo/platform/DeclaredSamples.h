@@ -31,9 +31,18 @@ public:
     // file that holds no such boxes; the largest value when the walk had to give up.
     static quint64 indexEntries(const RegularFile &file);
 
+    // Those entries and the boxes the walk met (what a demuxer reads to build them).
+    struct Count
+    {
+        quint64 indexEntries = 0;
+        quint64 boxes = 0;
+    };
+    static Count count(const RegularFile &file);
+
     // Whether the file may be handed to a demuxer: false when it declares more index entries
-    // than it has bytes. A file that cannot be opened is left to the demuxer to refuse.
-    static bool fitFile(const QString &path);
+    // than it has bytes. A file that cannot be opened is left to the demuxer to refuse. The
+    // boxes met are stored in *boxes when it is given.
+    static bool fitFile(const QString &path, quint64 *boxes = nullptr);
 
     // Why a file is refused, for log lines and error texts.
     static QString refusal();

@@ -2,6 +2,7 @@
 
 #include "DngDefaultCrop.h"
 #include "JpegCodec.h"
+#include "RawShownArea.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -164,32 +165,40 @@ Still qtStill(const QString &path, const QSize &box)
 // ---- camera raws ----
 
 // Opens a camera raw with a DNG's default crop applied by libraw itself, so that the sensor's
-// borders never reach the picture.
+// borders never reach the picture. Half size is asked for only once the file is open: asked
+// before, libraw trims its visible area to even sides (3039x2014 became 3038x2014).
 std::unique_ptr<LibRaw> openRaw(const QString &path)
 {
     auto raw = std::make_unique<LibRaw>();
     raw->imgdata.params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
-    raw->imgdata.params.half_size = 1;
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.output_bps = 8;
     if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
         return {};
+    raw->imgdata.params.half_size = 1;
     return raw;
 }
 
-// The size a raw is shown at, in its stored orientation: the crop a DNG declares when it
-// declares one, libraw's visible area otherwise. Never one derived from both: libraw moves an
-// odd crop origin to even rows and columns and trims the crop to match (3456x2304 became
-// 3456x2302), and its own guesses at other makers' crops miss what their cameras make.
-QSize shownSize(const QString &path, const LibRaw &raw)
+// The area a raw is shown at, in its stored orientation. A DNG's crop is read from the file:
+// libraw moves an odd crop origin to even rows and columns and trims the crop to match
+// (3456x2304 became 3456x2302).
+RawShownArea::Area shownArea(const QString &path, const LibRaw &raw)
 {
     const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
-    if (raw.imgdata.idata.dng_version != 0) {
-        const QSize declared = DngDefaultCrop::declaredSize(path);
-        if (declared.isValid() && declared.width() <= sizes.raw_width && declared.height() <= sizes.raw_height)
-            return declared;
-    }
-    return QSize(sizes.width, sizes.height);
+    const libraw_raw_inset_crop_t &inset = sizes.raw_inset_crop;
+    RawShownArea::Layout layout;
+    layout.maker = raw.imgdata.idata.maker_index;
+    layout.dng = raw.imgdata.idata.dng_version != 0;
+    if (layout.dng)
+        layout.dngCrop = DngDefaultCrop::declaredSize(path);
+    layout.frame = QSize(sizes.raw_width, sizes.raw_height);
+    layout.visible = QRect(sizes.left_margin, sizes.top_margin, sizes.width, sizes.height);
+    layout.insetSize = QSize(inset.cwidth, inset.cheight);
+    // libraw marks an origin it was not told with 0xffff.
+    if (inset.cleft != 0xffff && inset.ctop != 0xffff)
+        layout.insetOrigin = QPoint(inset.cleft, inset.ctop);
+    layout.rotatedSensor = raw.imgdata.rawdata.ioparams.fuji_width != 0;
+    return RawShownArea::of(layout);
 }
 
 // libraw's flip as an EXIF orientation (libraw numbers them its own way).
@@ -240,7 +249,9 @@ Still rawStill(const QString &path, const QSize &box)
     if (!raw)
         return still;
     const libraw_image_sizes_t &sizes = raw->imgdata.sizes;
-    still.size = shownSize(path, *raw);
+    const RawShownArea::Area area = shownArea(path, *raw);
+    const QSize visible(sizes.width, sizes.height);
+    still.size = area.size;
     if (still.size.isEmpty())
         return {};
     if (sizes.flip & 4)
@@ -260,14 +271,20 @@ Still rawStill(const QString &path, const QSize &box)
         }
     }
 
-    // No usable preview: develop the sensor data at half size (a DNG's crop applied by libraw).
-    // The developed image already carries the orientation.
+    // No usable preview: develop the sensor data at half size (a DNG's crop applied by libraw),
+    // cut to a maker's declared crop where its place is known. The developed image already
+    // carries the orientation.
     if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
         return still;
     int error = 0;
     libraw_processed_image_t *developed = raw->dcraw_make_mem_image(&error);
-    const QImage image = imageFromProcessed(developed);
+    QImage image = imageFromProcessed(developed);
     LibRaw::dcraw_clear_mem(developed);
+    if (!area.withinVisible.isNull() && !image.isNull()) {
+        const QRect cut = RawShownArea::inDeveloped(area.withinVisible, visible, image.size(), sizes.flip);
+        if (!cut.isEmpty())
+            image = image.copy(cut);
+    }
     still.image = fitWithin(image, box);
     return still;
 }

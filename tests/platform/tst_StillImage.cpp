@@ -195,22 +195,26 @@ private slots:
 
     // A DNG shows the size its default crop declares. Behind a colour filter libraw moves an odd
     // crop origin to even rows and columns and trims the crop to match (3456x2304 showed as
-    // 3456x2302); without a crop, libraw's visible area shows.
+    // 3456x2302); without a crop, libraw's visible area shows, odd sides and all (asked for a
+    // half-size picture before opening, libraw trims it to even sides: 3039x2014 showed 3038x2014).
     void rawSizeIsTheDeclaredCrop_data()
     {
+        QTest::addColumn<QSize>("sensor");
         QTest::addColumn<QRect>("crop");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("odd origin") << QRect(25, 23, 400, 200) << QSize(400, 200);
-        QTest::newRow("odd origin and size") << QRect(25, 23, 401, 199) << QSize(401, 199);
-        QTest::newRow("the whole area") << QRect(0, 0, 448, 248) << QSize(448, 248);
-        QTest::newRow("no crop") << QRect() << QSize(448, 248);
+        QTest::newRow("odd origin") << QSize(448, 248) << QRect(25, 23, 400, 200) << QSize(400, 200);
+        QTest::newRow("odd origin and size") << QSize(448, 248) << QRect(25, 23, 401, 199) << QSize(401, 199);
+        QTest::newRow("the whole area") << QSize(448, 248) << QRect(0, 0, 448, 248) << QSize(448, 248);
+        QTest::newRow("no crop") << QSize(448, 248) << QRect() << QSize(448, 248);
+        QTest::newRow("no crop, odd sides") << QSize(449, 249) << QRect() << QSize(449, 249);
     }
     void rawSizeIsTheDeclaredCrop()
     {
+        QFETCH(QSize, sensor);
         QFETCH(QRect, crop);
         QFETCH(QSize, size);
         TempTree tree;
-        const QString path = tree.write(QStringLiteral("RAW_0002.DNG"), StillFixtures::bayerDng(QSize(448, 248), crop));
+        const QString path = tree.write(QStringLiteral("RAW_0002.DNG"), StillFixtures::bayerDng(sensor, crop));
         QCOMPARE(StillImage::pixelSize(path), size);
         // The picture shows the cropped area, at half size.
         const QImage picture = StillImage::decodeFitting(path, QSize(640, 640));
