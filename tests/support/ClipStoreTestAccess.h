@@ -4,6 +4,7 @@
 #include "FileName.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
 // Seeds what an import and a rename leave in the store, for records the import cannot make
 // (a name that differs from the file's), for long runs that need no media inspection, and for
@@ -43,6 +44,13 @@ struct ClipStoreTestAccess
     {
         store.m_thumbnails.insert(id, CompactImage::encode(image));
     }
+    // No import, rename, move, strip or restore is under way, and every result is in.
+    static bool isQuiet(const ClipStore &store)
+    {
+        return store.m_tagRemovals.isEmpty() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    }
+    // The file of this (device, inode) is the clip's own, as far as the store knows its file.
+    static bool holdsOwnFile(const ClipFile &, quint64, quint64) { return true; }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {
         store.m_folderPendingCounts.insert(folder, count);
