@@ -1,4 +1,5 @@
 #include "FileOps.h"
+#include "FileName.h"
 
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
@@ -303,6 +304,105 @@ private slots:
         QVERIFY(error.has_value());
         QCOMPARE(TempTree::read(renamed), original);
         QCOMPARE(entriesOf(targetFolder), QStringList());
+    }
+
+    // A move whose source was renamed while it copied must take its copy back. Should the copy
+    // have been renamed meanwhile and another file have taken the copy's name, that other file
+    // stays: what is removed is the copy itself, never whatever bears its name.
+    void takingACopyBackNeverRemovesAnotherFile()
+    {
+        TempTree tree;
+        TmpfsMount volume(8 << 20);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString source = volume.path() + QStringLiteral("/P_A.MOV");
+        const QString renamedSource = volume.path() + QStringLiteral("/A.MOV");
+        const QByteArray original = sampleBytes(1 << 20);
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(original), qint64(original.size()));
+        }
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+        const QString target = targetFolder + QStringLiteral("/P_A.MOV");
+        const QString renamedCopy = targetFolder + QStringLiteral("/A.MOV");
+
+        CopyStepHookGuard guard([&](FileOps::CopyStep step, const QString &) {
+            if (step != FileOps::CopyStep::copied)
+                return;
+            // Both names change hands while the copy and its source both exist.
+            QVERIFY(::rename(QFile::encodeName(source).constData(), QFile::encodeName(renamedSource).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(target).constData(), QFile::encodeName(renamedCopy).constData()) == 0);
+            QFile stranger(target);
+            QVERIFY(stranger.open(QIODevice::NewOnly) && stranger.write("another file") == 12);
+        });
+        const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
+
+        QVERIFY(error.has_value());
+        QCOMPARE(TempTree::read(target), QByteArray("another file"));
+        QCOMPARE(TempTree::read(renamedSource), original);
+        QCOMPARE(entriesOf(volume.path()), QStringList{QStringLiteral("A.MOV")});
+        // The copy under the name someone else gave it is theirs now; nothing hidden is left.
+        QCOMPARE(entriesOf(targetFolder), (QStringList{QStringLiteral("A.MOV"), QStringLiteral("P_A.MOV")}));
+    }
+
+    // A move of one known file leaves a file that has come to have its name alone, on one
+    // filesystem and across two; across two, the copy's identity is told before it takes its name.
+    void aKnownFileMovesOnlyWhileItIsStillThere_data()
+    {
+        QTest::addColumn<bool>("secondFilesystem");
+        QTest::newRow("one filesystem") << false;
+        QTest::newRow("tmpfs") << true;
+    }
+    void aKnownFileMovesOnlyWhileItIsStillThere()
+    {
+        QFETCH(bool, secondFilesystem);
+        TempTree tree;
+        std::unique_ptr<TmpfsMount> volume;
+        QString sourceFolder = tree.mkdir(QStringLiteral("card"));
+        if (secondFilesystem) {
+            volume = std::make_unique<TmpfsMount>(8 << 20);
+            if (!volume->isMounted())
+                QSKIP(qPrintable(volume->whyNot()));
+            sourceFolder = volume->path();
+        }
+        const QString source = sourceFolder + QStringLiteral("/C0001.MP4");
+        const QString away = sourceFolder + QStringLiteral("/mine.MP4");
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+        const QString target = targetFolder + QStringLiteral("/C0001.MP4");
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("mine") == 4);
+        }
+        const FileIdentity mine = FileIdentity::of(source);
+        QVERIFY(!mine.isNull());
+
+        // Another file takes the name: it stays where it is, and the move says why.
+        QVERIFY(::rename(QFile::encodeName(source).constData(), QFile::encodeName(away).constData()) == 0);
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::NewOnly) && f.write("theirs") == 6);
+        }
+        const std::optional<ErrorValue> refused = FileOps::moveOwnFile(source, target, mine);
+        QVERIFY(refused.has_value());
+        QCOMPARE(refused->localizedDescription,
+                 QStringLiteral("\u201CC0001.MP4\u201D couldn\u2019t be moved because the item of that name in \u201C")
+                     + FileName::lastComponent(sourceFolder) + QStringLiteral("\u201D is no longer the same file."));
+        QCOMPARE(TempTree::read(source), QByteArray("theirs"));
+        QVERIFY(entriesOf(targetFolder).isEmpty());
+
+        // Its own file moves, and says what it is known by now.
+        FileIdentity announced;
+        FileIdentity arrived;
+        QCOMPARE(FileOps::moveOwnFile(away, target, mine, &arrived, [&](const FileIdentity &copy) {
+                     announced = copy;
+                     QVERIFY(!QFileInfo::exists(target));
+                 }),
+                 std::nullopt);
+        QCOMPARE(TempTree::read(target), QByteArray("mine"));
+        QCOMPARE(arrived, FileIdentity::of(target));
+        QCOMPARE(arrived == mine, !secondFilesystem);
+        QCOMPARE(announced, secondFilesystem ? arrived : FileIdentity());
     }
 
     // Another program is still writing the clip while it is moved by copying: the source must
