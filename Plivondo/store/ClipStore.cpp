@@ -96,7 +96,8 @@ void ClipStore::selectAll()
     assertGuiThread();
     QSet<QUuid> all;
     all.reserve(m_clips.size());
-    for (const ClipFile &clip : m_clips)
+    // Read as const: a list shared with the views must stay shared, or they rebuild from it.
+    for (const ClipFile &clip : std::as_const(m_clips))
         all.insert(clip.id);
     m_selectedIDs = all;
     notify();
