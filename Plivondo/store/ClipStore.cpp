@@ -1,5 +1,6 @@
 #include "ClipStore.h"
 
+#include "ClipPlaces.h"
 #include "StoreDialogs.h"
 
 #include <QThread>
@@ -12,7 +13,7 @@ namespace {
 constexpr int tagAssignmentDelayMs = 50;
 } // namespace
 
-ClipStore::ClipStore(QObject *parent) : QObject(parent) {}
+ClipStore::ClipStore(QObject *parent) : QObject(parent), m_places(std::make_shared<ClipPlaces>()) {}
 
 ClipStore::~ClipStore()
 {

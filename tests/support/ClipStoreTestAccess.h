@@ -4,7 +4,6 @@
 #include "FileName.h"
 
 #include <QFileInfo>
-#include <QThreadPool>
 
 // Seeds what an import and a rename leave in the store, for records the import cannot make
 // (a name that differs from the file's), for long runs that need no media inspection, and for
@@ -22,9 +21,12 @@ struct ClipStoreTestAccess
         clip.originalName = originalName.isEmpty() ? FileName::lastComponent(path) : originalName;
         clip.fileType = ClipFileType::classify(path);
         clip.fileSize = QFileInfo(path).size();
+        clip.fileKey = clip.id;
+        clip.identity = FileIdentity::of(path);
         store.m_clips.append(clip);
         store.m_folderImportCounts[clip.sourceFolder] += 1;
         store.m_folderPendingCounts[clip.sourceFolder] += 1;
+        store.m_pendingIn.insert(clip.fileKey, clip.sourceFolder);
         return clip;
     }
     static void addRows(ClipStore &store, const QString &folder, const QList<RenameReportRow> &rows)
@@ -47,10 +49,14 @@ struct ClipStoreTestAccess
     // No import, rename, move, strip or restore is under way, and every result is in.
     static bool isQuiet(const ClipStore &store)
     {
-        return store.m_tagRemovals.isEmpty() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        return store.m_runningImports == 0 && store.m_runningRenames == 0 && store.m_runningMoves == 0
+            && store.m_tagRemovals.isEmpty() && store.m_runningRestores == 0;
     }
     // The file of this (device, inode) is the clip's own, as far as the store knows its file.
-    static bool holdsOwnFile(const ClipFile &, quint64, quint64) { return true; }
+    static bool holdsOwnFile(const ClipFile &clip, quint64 device, quint64 inode)
+    {
+        return clip.identity == FileIdentity{device, inode};
+    }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {
         store.m_folderPendingCounts.insert(folder, count);

@@ -145,40 +145,65 @@ QSet<QUuid> idsOf(const QList<ClipFile> &clips)
     return ids;
 }
 
-void runOneStep(Random &random, ClipStore &store, const QStringList &folders)
+QString namesOf(const QList<ClipFile> &clips)
+{
+    QStringList names;
+    for (const ClipFile &clip : clips)
+        names.append(clip.url.section(QLatin1Char('/'), -2));
+    return names.join(QStringLiteral(", "));
+}
+
+// Runs one step at random and says what it was.
+QString runOneStep(Random &random, ClipStore &store, const QStringList &folders)
 {
     if (store.clips().isEmpty()) {
-        store.importURLs({pickFrom(random, folders)}, false);
-        return;
+        const QString folder = pickFrom(random, folders);
+        store.importURLs({folder}, false);
+        return QStringLiteral("import ") + FileName::lastComponent(folder);
     }
     const int roll = pick(random, 0, 99);
     if (roll < 30) {
-        store.moveClips(idsOf(someClips(random, store, 4)), pickFrom(random, folders));
+        const QList<ClipFile> clips = someClips(random, store, 4);
+        const QString folder = pickFrom(random, folders);
+        store.moveClips(idsOf(clips), folder);
+        return QStringLiteral("move ") + namesOf(clips) + QStringLiteral(" to ") + FileName::lastComponent(folder);
     } else if (roll < 38) {
         store.undoLastMove();
+        return QStringLiteral("undo");
     } else if (roll < 50) {
         static const QStringList tags{"", "X", "DAY3"};
         QHash<QUuid, QString> prefixes = store.prefixes();
         QHash<QUuid, QString> suffixes = store.suffixes();
-        for (const ClipFile &clip : someClips(random, store, 3)) {
+        const QList<ClipFile> clips = someClips(random, store, 3);
+        for (const ClipFile &clip : clips) {
             prefixes.insert(clip.id, pickFrom(random, tags));
             suffixes.insert(clip.id, pickFrom(random, tags));
         }
         store.setPrefixes(prefixes);
         store.setSuffixes(suffixes);
         store.renameFilesOnDisk();
+        return QStringLiteral("tag and rename ") + namesOf(clips);
     } else if (roll < 60) {
-        store.removePrefix(idsOf(someClips(random, store, 3)));
+        const QList<ClipFile> clips = someClips(random, store, 3);
+        store.removePrefix(idsOf(clips));
+        return QStringLiteral("remove prefix ") + namesOf(clips);
     } else if (roll < 68) {
-        store.removeSuffix(idsOf(someClips(random, store, 3)));
+        const QList<ClipFile> clips = someClips(random, store, 3);
+        store.removeSuffix(idsOf(clips));
+        return QStringLiteral("remove suffix ") + namesOf(clips);
     } else if (roll < 78) {
-        for (const ClipFile &clip : someClips(random, store, 2))
+        const QList<ClipFile> clips = someClips(random, store, 2);
+        for (const ClipFile &clip : clips)
             store.restoreOriginalName(clip);
+        return QStringLiteral("restore ") + namesOf(clips);
     } else if (roll < 93) {
-        store.importURLs({pickFrom(random, folders)}, false);
-    } else {
-        store.removeClips(idsOf(someClips(random, store, 1)));
+        const QString folder = pickFrom(random, folders);
+        store.importURLs({folder}, false);
+        return QStringLiteral("import ") + FileName::lastComponent(folder);
     }
+    const QList<ClipFile> clips = someClips(random, store, 1);
+    store.removeClips(idsOf(clips));
+    return QStringLiteral("remove ") + namesOf(clips);
 }
 
 } // namespace
@@ -255,9 +280,12 @@ OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes)
             outcome.notes.append(QStringLiteral("the first import did not end"));
         }
         const int steps = pick(random, 10, 18);
+        QStringList done;
         for (int step = 0; step < steps && !outcome.hung; ++step) {
-            runOneStep(random, store, folders);
-            QTest::qWait(pick(random, 0, 30));
+            done.append(runOneStep(random, store, folders));
+            const int gap = pick(random, 0, 30);
+            done.last() += QStringLiteral(" (") + QString::number(gap) + QStringLiteral(" ms)");
+            QTest::qWait(gap);
         }
         if (!outcome.hung && !waitUntilQuiet(store)) {
             outcome.hung = true;
@@ -291,6 +319,8 @@ OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes)
             }
             listed.insert(identity, clip.url);
         }
+        if (outcome.wrongEntries > 0)
+            outcome.notes.append(QStringLiteral("steps: ") + done.join(QStringLiteral("; ")));
     }
 
     // Every user file exactly once, with its bytes; nothing half-done left over.
