@@ -31,6 +31,9 @@ struct ClipFile
     // strips and restores (which give the record a new id), moves and their undo; null in records
     // made elsewhere than by the import, which then go by their id.
     QUuid fileKey;
+    // The folder the clip was imported from: its report counts the clip as pending until the
+    // clip is done with, wherever its file went since.
+    QString importFolder;
     // The file itself, as the import found it or the last move left it: a run acts on the file
     // at url only while that name still stands for this file. Null when it could not be read.
     FileIdentity identity;

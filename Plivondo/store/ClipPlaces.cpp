@@ -55,6 +55,12 @@ void ClipPlaces::settled(quint64 order)
     m_unsettledCopies.erase(copy);
 }
 
+bool ClipPlaces::knowsFiles() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_keyOfIdentity.isEmpty() || !m_arriving.isEmpty();
+}
+
 std::optional<ClipPlaces::Place> ClipPlaces::newestPlaceOf(const FileIdentity &identity) const
 {
     std::lock_guard lock(m_mutex);

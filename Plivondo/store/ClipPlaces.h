@@ -37,6 +37,8 @@ public:
     // GUI thread: the store has taken in the change numbered order (shown it, or found its clip
     // gone from the list).
     void settled(quint64 order);
+    // Whether any run has taken a file since the last forget(), or a copy is arriving.
+    bool knowsFiles() const;
     // Where the file that a run found as `identity` is now, if a run has changed its place since.
     std::optional<Place> newestPlaceOf(const FileIdentity &identity) const;
     // Whether a file of this identity is arriving where the list does not show it yet: a copy

@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 qsizetype ClipStore::indexOfClip(const QUuid &id, qsizetype near) const
 {
     // From near on, then round from the start.
@@ -62,48 +65,74 @@ void ClipStore::forgetPlacesWhenIdle()
 
 void ClipStore::admitImportedClips(QList<ClipFile> &clips)
 {
+    // Most loads start with no run under way: then no file has moved since the import saw it.
+    if (m_places->knowsFiles()) {
+        for (ClipFile &clip : clips) {
+            // A run has moved the file on since the import saw it: the clip is made where it is.
+            const std::optional<ClipPlaces::Place> now =
+                clip.identity.isNull() ? std::nullopt : m_places->newestPlaceOf(clip.identity);
+            if (now && (now->path != clip.url || now->identity != clip.identity)) {
+                clip.importFolder = clip.sourceFolder;
+                clip.url = now->path;
+                clip.identity = now->identity;
+                clip.sourceFolder = FileName::parentFolder(now->path);
+                clip.originalName = FileName::lastComponent(now->path);
+            }
+        }
+    }
+
     // One clip per file: a file that is listed already (under another name, say, or found again
     // where a move has just put it), or found twice (hard links), becomes no second clip. A copy
     // across filesystems is a file of its own until its move is in the list: it is never listed.
-    QSet<FileIdentity> listed;
-    listed.reserve(m_clips.size() + clips.size());
+    // Sorted identities, not a hash: a ten-thousand-file load ends on the GUI thread.
+    const auto byIdentity = [](const FileIdentity &a, const FileIdentity &b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    };
+    std::vector<FileIdentity> listed;
+    listed.reserve(size_t(m_clips.size()));
     for (const ClipFile &clip : std::as_const(m_clips)) {
         if (!clip.identity.isNull())
-            listed.insert(clip.identity);
+            listed.push_back(clip.identity);
     }
-    // The folder each clip was imported from: the import counted it there.
-    QHash<QUuid, QString> importedFrom;
-    importedFrom.reserve(clips.size());
-    for (ClipFile &clip : clips) {
-        importedFrom.insert(clip.id, clip.sourceFolder);
-        // A run has moved the file on since the import saw it: the clip is made where it is now.
-        const std::optional<ClipPlaces::Place> now =
-            clip.identity.isNull() ? std::nullopt : m_places->newestPlaceOf(clip.identity);
-        if (now && (now->path != clip.url || now->identity != clip.identity)) {
-            clip.url = now->path;
-            clip.identity = now->identity;
-            clip.sourceFolder = FileName::parentFolder(now->path);
-            clip.originalName = FileName::lastComponent(now->path);
-        }
+    std::sort(listed.begin(), listed.end(), byIdentity);
+    // The new clips by identity, in import order within one identity: the first one stays.
+    std::vector<std::pair<FileIdentity, qsizetype>> found;
+    found.reserve(size_t(clips.size()));
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (!clips.at(i).identity.isNull())
+            found.emplace_back(clips.at(i).identity, i);
     }
-    clips.removeIf([&](const ClipFile &clip) {
-        if (clip.identity.isNull())
-            return false;
-        if (!listed.contains(clip.identity) && !m_places->isArriving(clip.identity)) {
-            listed.insert(clip.identity);
-            return false;
-        }
-        // The import counted it in its folder; it is not pending there after all.
-        m_thumbnails.remove(clip.id);
-        for (QMap<QString, int> *counts : {&m_folderImportCounts, &m_folderPendingCounts}) {
-            const auto count = counts->find(importedFrom.value(clip.id));
-            if (count != counts->end())
-                *count -= 1;
-        }
-        return true;
+    std::sort(found.begin(), found.end(), [&](const auto &a, const auto &b) {
+        return a.first == b.first ? a.second < b.second : byIdentity(a.first, b.first);
     });
-    for (ClipFile &clip : clips) {
-        clip.fileKey = clip.id;
-        m_pendingIn.insert(clip.fileKey, importedFrom.value(clip.id));
+    std::vector<bool> twin(size_t(clips.size()), false);
+    const bool copiesArrive = m_places->knowsFiles();
+    for (size_t k = 0; k < found.size(); ++k) {
+        const FileIdentity &identity = found[k].first;
+        twin[size_t(found[k].second)] = (k > 0 && found[k - 1].first == identity)
+            || std::binary_search(listed.begin(), listed.end(), identity, byIdentity)
+            || (copiesArrive && m_places->isArriving(identity));
     }
+
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        ClipFile &clip = clips[i];
+        if (clip.importFolder.isEmpty())
+            clip.importFolder = clip.sourceFolder;  // the import counted it there
+        if (twin[size_t(i)]) {
+            // It is not pending in its folder after all.
+            m_thumbnails.remove(clip.id);
+            for (QMap<QString, int> *counts : {&m_folderImportCounts, &m_folderPendingCounts}) {
+                const auto count = counts->find(clip.importFolder);
+                if (count != counts->end())
+                    *count -= 1;
+            }
+            continue;
+        }
+        clip.fileKey = clip.id;
+        if (kept != i)
+            clips[kept] = std::move(clip);
+        ++kept;
+    }
+    clips.resize(kept);
 }

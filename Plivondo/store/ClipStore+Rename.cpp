@@ -22,8 +22,7 @@ struct ClipStore::RenamePlanEntry
 // One file the worker renamed, with everything the store records about it.
 struct ClipStore::RenamedFile
 {
-    QUuid id;
-    QUuid fileKey;
+    ClipFile clip;   // as planned: it counts out of the folder it was imported from
     QString folder;  // the folder that held the file: its rows go there
     RenameRecord record;
     RenameReportRow row;
@@ -150,7 +149,7 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
                           + error->description());
             } else {
                 file.movedTo({target, file.place().identity});
-                batch.append({clip.id, clip.key(), FileName::parentFolder(from), {clip.originalName, target, from},
+                batch.append({clip, FileName::parentFolder(from), {clip.originalName, target, from},
                               reportRowFor(clip, clip.originalName, newName)});
                 renamed.insert(clip.key(), {clip.id, file.handBack()});
             }
@@ -179,7 +178,7 @@ void ClipStore::flushRenamed(const QList<RenamedFile> &batch, int done, int tota
         m_renameHistory.append(file.record);
     for (const RenamedFile &file : batch) {
         m_folderRenameRows[file.folder].append(file.row);
-        countOut(file.fileKey);
+        countOut(file.clip);
     }
     m_processingProgress = double(done) / double(total);
     m_processingLabel = QStringLiteral("Renaming file ") + QString::number(done) + QStringLiteral(" of ")

@@ -212,22 +212,21 @@ void ClipStore::promptAlternateReportLocation(const QString &folder, const QStri
 void ClipStore::dropPendingCounts(const QList<ClipFile> &dropped)
 {
     for (const ClipFile &clip : dropped)
-        countOut(clip.key());
+        countOut(clip);
     // A running rename or tag removal looks for due reports when it ends; a report now would
     // split its rows.
     if (!dropped.isEmpty() && !m_isRenaming && m_tagRemovals.isEmpty())
         QTimer::singleShot(0, this, [this] { writeDueFolderReports(); });
 }
 
-void ClipStore::countOut(const QUuid &fileKey)
+void ClipStore::countOut(const ClipFile &clip)
 {
     // Where the clip's file went since (moves, strips) does not matter: it was pending for the
     // folder it came from, and is counted out of that one, once.
-    const auto pendingIn = m_pendingIn.constFind(fileKey);
-    if (pendingIn == m_pendingIn.cend())
+    if (clip.importFolder.isEmpty() || m_countedOut.contains(clip.key()))
         return;
-    const auto pending = m_folderPendingCounts.find(*pendingIn);
+    m_countedOut.insert(clip.key());
+    const auto pending = m_folderPendingCounts.find(clip.importFolder);
     if (pending != m_folderPendingCounts.end())
         *pending -= 1;
-    m_pendingIn.erase(pendingIn);
 }

@@ -175,7 +175,7 @@ void ClipStore::takeTagRemoval(TagRemovalRun &run)
     m_folderRenameRows[FileName::parentFolder(renamed->fromPath)].append(
         reportRowFor(target, FileName::lastComponent(renamed->fromPath), renamed->newName));
     replaceRenamedClip(target, *renamed);
-    countOut(target.key());
+    countOut(target);
 }
 
 void ClipStore::stopTagRemovals()
@@ -248,6 +248,7 @@ bool ClipStore::replaceRenamedClip(const ClipFile &old, const RenamedInPlace &re
     fresh.identity = newer ? renamed.identity : listed.identity;
     fresh.sourceFolder = newer ? FileName::parentFolder(renamed.newPath) : listed.sourceFolder;
     fresh.displayFolder = listed.displayFolder;
+    fresh.importFolder = listed.importFolder;
     fresh.originalName = renamed.newName;
     fresh.fileType = listed.fileType;
     m_thumbnails.rekey(listed.id, fresh.id);

@@ -254,9 +254,9 @@ private:
     void dropPendingCounts(const QList<ClipFile> &dropped);
     // The clip's file is done with (renamed, stripped, or gone from the list): one file fewer
     // pending in the folder it was imported from, where a count exists. Once in a clip's life.
-    void countOut(const QUuid &fileKey);
-    // File key -> the folder the clip was imported from, for the clips not yet counted out.
-    QHash<QUuid, QString> m_pendingIn;
+    void countOut(const ClipFile &clip);
+    // The keys of the clips' files counted out so far.
+    QSet<QUuid> m_countedOut;
     // The report texts of a clip whose file was renamed from original to newName. Any thread.
     static RenameReportRow reportRowFor(const ClipFile &clip, const QString &original, const QString &newName);
     bool m_writingReports = false;

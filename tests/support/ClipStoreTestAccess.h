@@ -22,11 +22,11 @@ struct ClipStoreTestAccess
         clip.fileType = ClipFileType::classify(path);
         clip.fileSize = QFileInfo(path).size();
         clip.fileKey = clip.id;
+        clip.importFolder = clip.sourceFolder;
         clip.identity = FileIdentity::of(path);
         store.m_clips.append(clip);
         store.m_folderImportCounts[clip.sourceFolder] += 1;
         store.m_folderPendingCounts[clip.sourceFolder] += 1;
-        store.m_pendingIn.insert(clip.fileKey, clip.sourceFolder);
         return clip;
     }
     static void addRows(ClipStore &store, const QString &folder, const QList<RenameReportRow> &rows)
