@@ -70,12 +70,12 @@ struct MovedFiles
 };
 
 // The files of a run go in batches: one trip to the pool moves files one after another until
-// the batch is full or has taken long enough. One trip per file would spend more on waking
-// threads than on moving files; meanwhile the store takes in what is done every few dozen
-// milliseconds, so that small files are shown moved while a large one is still being copied.
+// the batch is full or has taken long enough, and the store shows them moved when it is back.
+// One trip per file would spend more on waking threads than on moving files, and each showing
+// costs the views a fresh list. A batch held up by a large copy is not waited for: what it has
+// done is taken in as often as batches would come back.
 constexpr qsizetype filesPerBatch = 256;
 constexpr int batchMilliseconds = 50;
-constexpr int takeInMovedFilesEveryMs = 40;
 
 // Any thread. Stops early, after a file, when the batch's time is up or the store is going.
 // Returns how many jobs it went through.
@@ -236,7 +236,7 @@ void ClipStore::startMoveRun(const std::shared_ptr<MoveRun> &run)
     m_moveRuns.append(run);
     if (!m_movedFilesTimer) {
         m_movedFilesTimer = new QTimer(this);
-        m_movedFilesTimer->setInterval(takeInMovedFilesEveryMs);
+        m_movedFilesTimer->setInterval(batchMilliseconds);
         connect(m_movedFilesTimer, &QTimer::timeout, this, [this] { takeMovedFiles(); });
     }
     m_movedFilesTimer->start();
@@ -294,6 +294,8 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
         [this, run, jobs](qsizetype count) {
             if (takeMovedFiles(*run))
                 notify();
+            // Batches that come back in time need no taking in between.
+            m_movedFilesTimer->start();
             run->next = run->isUndo ? jobs.at(count - 1).recordIndex + 1 : run->next + count;
             runNextMove(run);
         });

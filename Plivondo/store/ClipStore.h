@@ -272,8 +272,9 @@ private:
     void takeMovedFiles();
     bool takeMovedFiles(MoveRun &run);
     QList<std::shared_ptr<MoveRun>> m_moveRuns;
-    // While moves run, what their workers have done is taken in every few dozen milliseconds:
-    // a clip shows at its new place soon after its file is there, not when its batch returns.
+    // While a batch of a move is out for longer than batches take, what its worker has done is
+    // taken in meanwhile: a clip shows at its new place soon after its file is there, also while
+    // a later file of its batch is still being copied.
     QTimer *m_movedFilesTimer = nullptr;
     // The clip's index in clips(), looked for from near on (where the last one was found); -1
     // when it has left the list. By id, or by the key of its file.
