@@ -7,23 +7,18 @@
 
 #include "support/SeededClips.h"
 
+#include "BareRenames.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int clipCount = 10000;
 constexpr int rounds = 31;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Times
 {

@@ -29,6 +29,13 @@ QByteArray sampleBytes(int size)
     return bytes;
 }
 
+// Writes a new file with these bytes; false when it cannot.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 struct stat statOf(const QString &path)
 {
     struct stat st {};
@@ -122,11 +129,7 @@ private slots:
 
         const QByteArray bytes = sampleBytes(3 * 1024 * 1024 + 17);
         const QString source = shm.path() + QStringLiteral("/B002C001.MXF");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        }
+        QVERIFY(writeFile(source, bytes));
         QVERIFY(::chmod(QFile::encodeName(source).constData(), 0640) == 0);
         setOldMtime(source);
         const QString target = tree.path(QStringLiteral("B002C001_CAMA.MXF"));
@@ -163,11 +166,7 @@ private slots:
         const QByteArray sourceBytes = sampleBytes(5000);
         const QByteArray targetBytes("the file that was there first");
         const QString source = sourceFolder + QStringLiteral("/A.MOV");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(sourceBytes);
-        }
+        QVERIFY(writeFile(source, sourceBytes));
         const QString target = tree.write(QStringLiteral("B.MOV"), targetBytes);
 
         const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
@@ -204,11 +203,8 @@ private slots:
             sourceFolder = shm.path();
         }
         const QString source = sourceFolder + QStringLiteral("/A.MOV");
-        if (!sourceMissing) {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("clip");
-        }
+        if (!sourceMissing)
+            QVERIFY(writeFile(source, "clip"));
         const QString target = sourceMissing ? tree.path(QStringLiteral("B.MOV"))
                                              : tree.path(QStringLiteral("gone/B.MOV"));
 
@@ -271,11 +267,7 @@ private slots:
         const QString source = shm.path() + QStringLiteral("/A.MOV");
         const QString renamed = shm.path() + QStringLiteral("/X_A.MOV");
         const QByteArray original = sampleBytes(48 << 20);
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(original), qint64(original.size()));
-        }
+        QVERIFY(writeFile(source, original));
         const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
         const QString target = targetFolder + QStringLiteral("/A.MOV");
 
@@ -318,11 +310,7 @@ private slots:
         const QString source = volume.path() + QStringLiteral("/P_A.MOV");
         const QString renamedSource = volume.path() + QStringLiteral("/A.MOV");
         const QByteArray original = sampleBytes(1 << 20);
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(original), qint64(original.size()));
-        }
+        QVERIFY(writeFile(source, original));
         const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
         const QString target = targetFolder + QStringLiteral("/P_A.MOV");
         const QString renamedCopy = targetFolder + QStringLiteral("/A.MOV");
@@ -370,19 +358,13 @@ private slots:
         const QString away = sourceFolder + QStringLiteral("/mine.MP4");
         const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
         const QString target = targetFolder + QStringLiteral("/C0001.MP4");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("mine") == 4);
-        }
+        QVERIFY(writeFile(source, "mine"));
         const FileIdentity mine = FileIdentity::of(source);
         QVERIFY(!mine.isNull());
 
         // Another file takes the name: it stays where it is, and the move says why.
         QVERIFY(::rename(QFile::encodeName(source).constData(), QFile::encodeName(away).constData()) == 0);
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::NewOnly) && f.write("theirs") == 6);
-        }
+        QVERIFY(writeFile(source, "theirs"));
         const std::optional<ErrorValue> refused = FileOps::moveOwnFile(source, target, mine);
         QVERIFY(refused.has_value());
         QCOMPARE(refused->localizedDescription,
@@ -434,11 +416,7 @@ private slots:
         }
         QByteArray expected = sampleBytes(2 << 20);
         const QString source = sourceFolder + QStringLiteral("/A001.MOV");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(expected), qint64(expected.size()));
-        }
+        QVERIFY(writeFile(source, expected));
         setOldMtime(source);
         const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
 

@@ -3,19 +3,16 @@
 #include "FileName.h"
 #include "FileOps.h"
 
-#include "support/ClipStoreTestAccess.h"
 #include "support/PlaceholderInspection.h"
-#include "support/ScriptedStoreDialogs.h"
-#include "support/TempTree.h"
+#include "support/StoreFixture.h"
 #include "support/TmpfsMount.h"
+#include "support/WorkerGate.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -26,30 +23,17 @@ QStringList entriesOf(const QString &folder)
 }
 
 // Holds the copy of one file at one step on its worker until the test opens the gate.
-class CopyGate
+std::unique_ptr<WorkerGate> copyGate(const QString &source, FileOps::CopyStep at)
 {
-public:
-    CopyGate(const QString &source, FileOps::CopyStep at)
-    {
-        FileOps::setCopyStepHookForTesting([this, source, at](FileOps::CopyStep step, const QString &path) {
-            if (step != at || path != source)
-                return;
-            m_reached = true;
-            m_open.tryAcquire(1, 30000);
-        });
-    }
-    ~CopyGate()
-    {
-        m_open.release();
-        FileOps::setCopyStepHookForTesting({});
-    }
-    bool reached() const { return m_reached; }
-    void open() { m_open.release(); }
-
-private:
-    std::atomic<bool> m_reached{false};
-    QSemaphore m_open;
-};
+    return std::make_unique<WorkerGate>(
+        [source, at](WorkerGate &gate) {
+            FileOps::setCopyStepHookForTesting([&gate, source, at](FileOps::CopyStep step, const QString &path) {
+                if (step == at && path == source)
+                    gate.hold();
+            });
+        },
+        [] { FileOps::setCopyStepHookForTesting({}); });
+}
 
 } // namespace
 
@@ -60,10 +44,10 @@ class TestMoveShown : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<TmpfsMount> m_volume;
-    std::unique_ptr<ClipStore> m_store;
-    std::unique_ptr<ScriptedStoreDialogs> m_dialogs;
+    std::unique_ptr<StoreFixture> m_fixture;
+    ClipStore *m_store = nullptr;
+    TempTree *m_tree = nullptr;
 
     QString urlOf(const QUuid &id) const
     {
@@ -75,7 +59,7 @@ private:
 
     bool importAndWait(const QString &folder)
     {
-        QSignalSpy loaded(m_store.get(), &ClipStore::loadFinished);
+        QSignalSpy loaded(m_store, &ClipStore::loadFinished);
         m_store->importURLs({folder}, false);
         // Files the list shows already are not loaded again: then there is nothing to wait for.
         return !m_store->isLoading() || loaded.count() > 0 || loaded.wait(30000);
@@ -96,28 +80,19 @@ private:
         return true;
     }
 
-    bool settle()
-    {
-        return QTest::qWaitFor([&] { return ClipStoreTestAccess::isQuiet(*m_store); }, 30000);
-    }
-
 private slots:
     void initTestCase() { usePlaceholderInspection(); }
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
         m_volume = std::make_unique<TmpfsMount>(8 << 20);
-        m_store = std::make_unique<ClipStore>();
-        m_dialogs = std::make_unique<ScriptedStoreDialogs>();
-        m_store->setDialogs(m_dialogs.get());
+        m_fixture = std::make_unique<StoreFixture>();
+        m_store = &m_fixture->store;
+        m_tree = &m_fixture->tree;
     }
     void cleanup()
     {
-        FileOps::setCopyStepHookForTesting({});
-        m_store.reset();
-        m_dialogs.reset();
+        m_fixture.reset();
         m_volume.reset();
-        m_tree.reset();
     }
 
     // Three clips go to another volume; the third's copy takes long. The first two show at their
@@ -138,10 +113,11 @@ private slots:
         for (const char *name : {"A001.mov", "A002.mov", "A003.mov"})
             ids.append(ClipStoreTestAccess::add(*m_store, m_tree->write(QStringLiteral("Day1/") + QLatin1String(name), name)).id);
         const QString third = m_tree->path(QStringLiteral("Day1/A003.mov"));
-        CopyGate gate(third, copyInPlace ? FileOps::CopyStep::copied : FileOps::CopyStep::copying);
+        const std::unique_ptr<WorkerGate> gate =
+            copyGate(third, copyInPlace ? FileOps::CopyStep::copied : FileOps::CopyStep::copying);
 
         m_store->moveClips({ids.begin(), ids.end()}, destination);
-        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(urlOf(ids[0]), destination + QStringLiteral("/A001.mov"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(urlOf(ids[1]), destination + QStringLiteral("/A002.mov"), 10000);
         QCOMPARE(urlOf(ids[2]), third);
@@ -149,13 +125,13 @@ private slots:
         QCOMPARE(m_store->clips().size(), 3);
         QVERIFY(eachFileListedOnce());
 
-        gate.open();
-        QVERIFY(settle());
+        gate->open();
+        QVERIFY(m_fixture->settle());
         QCOMPARE(urlOf(ids[2]), destination + QStringLiteral("/A003.mov"));
         QCOMPARE(m_store->clips().size(), 3);
         QVERIFY(eachFileListedOnce());
         QCOMPARE(entriesOf(destination), (QStringList{"A001.mov", "A002.mov", "A003.mov"}));
-        QVERIFY(m_dialogs->alerts.isEmpty());
+        QVERIFY(m_fixture->dialogs.alerts.isEmpty());
     }
 
     // While a copy across volumes holds its name and its source is still there, the destination
@@ -173,18 +149,18 @@ private slots:
         }
         const ClipFile x = ClipStoreTestAccess::add(*m_store, source);
         const QString day1 = m_tree->mkdir(QStringLiteral("Day1"));
-        CopyGate gate(source, FileOps::CopyStep::copied);
+        const std::unique_ptr<WorkerGate> gate = copyGate(source, FileOps::CopyStep::copied);
 
         m_store->moveClips({x.id}, day1);
-        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), 30000);
         QVERIFY(importAndWait(day1));
         QSet<QUuid> ids{x.id};
         for (const ClipFile &clip : m_store->clips())
             ids.insert(clip.id);
         m_store->removePrefix(ids);
         QTest::qWait(100);  // time for a strip that does not wait for the move
-        gate.open();
-        QVERIFY(settle());
+        gate->open();
+        QVERIFY(m_fixture->settle());
 
         QStringList holders;
         for (const QString &folder : {card, day1})

@@ -1,19 +1,16 @@
 #include "ClipStore.h"
 #include "FileName.h"
 
-#include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
 #include "support/RenameGate.h"
-#include "support/ScriptedStoreDialogs.h"
-#include "support/TempTree.h"
+#include "support/StoreFixture.h"
+#include "support/WorkerGate.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSemaphore>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -26,30 +23,17 @@ QStringList mediaIn(const QString &folder)
 }
 
 // Holds a prefix or suffix removal before the file at `path` until released.
-class StripGate
+std::unique_ptr<WorkerGate> stripGate(const QString &path)
 {
-public:
-    explicit StripGate(const QString &path)
-    {
-        ClipStore::setTagRemovalStepHookForTesting([this, path](const QString &file) {
-            if (file != path)
-                return;
-            m_reached = true;
-            m_open.tryAcquire(1, 30000);
-        });
-    }
-    ~StripGate()
-    {
-        m_open.release();
-        ClipStore::setTagRemovalStepHookForTesting({});
-    }
-    bool reached() const { return m_reached; }
-    void open() { m_open.release(); }
-
-private:
-    std::atomic<bool> m_reached{false};
-    QSemaphore m_open;
-};
+    return std::make_unique<WorkerGate>(
+        [path](WorkerGate &gate) {
+            ClipStore::setTagRemovalStepHookForTesting([&gate, path](const QString &file) {
+                if (file == path)
+                    gate.hold();
+            });
+        },
+        [] { ClipStore::setTagRemovalStepHookForTesting({}); });
+}
 
 } // namespace
 
@@ -60,38 +44,20 @@ class TestOwnFile : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ClipStore> m_store;
-    std::unique_ptr<ScriptedStoreDialogs> m_dialogs;
+    std::unique_ptr<StoreFixture> m_fixture;
 
     std::optional<ClipFile> listedWithBytes(const QByteArray &bytes) const
     {
-        for (const ClipFile &clip : m_store->clips())
+        for (const ClipFile &clip : m_fixture->store.clips())
             if (TempTree::read(clip.url) == bytes)
                 return clip;
         return std::nullopt;
     }
 
-    bool settle()
-    {
-        return QTest::qWaitFor([&] { return ClipStoreTestAccess::isQuiet(*m_store); }, 30000);
-    }
-
 private slots:
     void initTestCase() { usePlaceholderInspection(); }
-    void init()
-    {
-        m_tree = std::make_unique<TempTree>();
-        m_store = std::make_unique<ClipStore>();
-        m_dialogs = std::make_unique<ScriptedStoreDialogs>();
-        m_store->setDialogs(m_dialogs.get());
-    }
-    void cleanup()
-    {
-        m_store.reset();
-        m_dialogs.reset();
-        m_tree.reset();
-    }
+    void init() { m_fixture = std::make_unique<StoreFixture>(); }
+    void cleanup() { m_fixture.reset(); }
 
     void actsOnItsOwnFileOnly_data()
     {
@@ -119,53 +85,55 @@ private slots:
         QFETCH(bool, movedMeanwhile);
         QFETCH(QString, newName);
         QFETCH(QString, failurePrefix);
-        const QString day1 = m_tree->mkdir(QStringLiteral("Day1"));
-        const QString day2 = m_tree->mkdir(QStringLiteral("Day2"));
-        const ClipFile first = ClipStoreTestAccess::add(*m_store, m_tree->write(QStringLiteral("Day1/P_F0001_S.MP4"), "F"));
-        const ClipFile x = ClipStoreTestAccess::add(*m_store, m_tree->write(QStringLiteral("Day1/P_C0001_S.MP4"), "X"));
-        const ClipFile y = ClipStoreTestAccess::add(*m_store, m_tree->write(QStringLiteral("Card2/P_C0001_S.MP4"), "Y"));
+        ClipStore &store = m_fixture->store;
+        TempTree &tree = m_fixture->tree;
+        const QString day1 = tree.mkdir(QStringLiteral("Day1"));
+        const QString day2 = tree.mkdir(QStringLiteral("Day2"));
+        const ClipFile first = ClipStoreTestAccess::add(store, tree.write(QStringLiteral("Day1/P_F0001_S.MP4"), "F"));
+        const ClipFile x = ClipStoreTestAccess::add(store, tree.write(QStringLiteral("Day1/P_C0001_S.MP4"), "X"));
+        const ClipFile y = ClipStoreTestAccess::add(store, tree.write(QStringLiteral("Card2/P_C0001_S.MP4"), "Y"));
         const QString xPlace = x.url;
         LogCapture log;
 
         // The run is planned while the list shows X on Day1, and held before its first file.
         std::unique_ptr<RenameGate> renameGate;
-        std::unique_ptr<StripGate> stripGate;
+        std::unique_ptr<WorkerGate> heldStrip;
         if (operation == QLatin1String("rename")) {
             renameGate = std::make_unique<RenameGate>(0);
-            m_store->setPrefixes({{first.id, QStringLiteral("R")}, {x.id, QStringLiteral("R")}});
-            m_store->renameFilesOnDisk();
+            store.setPrefixes({{first.id, QStringLiteral("R")}, {x.id, QStringLiteral("R")}});
+            store.renameFilesOnDisk();
             QTRY_VERIFY_WITH_TIMEOUT(renameGate->reached(), 30000);
         } else if (operation != QLatin1String("restore")) {
-            stripGate = std::make_unique<StripGate>(first.url);
+            heldStrip = stripGate(first.url);
             if (operation == QLatin1String("prefix"))
-                m_store->removePrefix({first.id, x.id});
+                store.removePrefix({first.id, x.id});
             else
-                m_store->removeSuffix({first.id, x.id});
-            QTRY_VERIFY_WITH_TIMEOUT(stripGate->reached(), 30000);
+                store.removeSuffix({first.id, x.id});
+            QTRY_VERIFY_WITH_TIMEOUT(heldStrip->reached(), 30000);
         }
 
         QString xNow = xPlace;
         if (movedMeanwhile) {
             // Each move is done once it is on the undo stack (a held rename keeps the store busy).
-            m_store->moveClips({x.id}, day2);
-            QTRY_COMPARE_WITH_TIMEOUT(m_store->moveUndoStack().size(), 1, 30000);
-            m_store->moveClips({y.id}, day1);
-            QTRY_COMPARE_WITH_TIMEOUT(m_store->moveUndoStack().size(), 2, 30000);
+            store.moveClips({x.id}, day2);
+            QTRY_COMPARE_WITH_TIMEOUT(store.moveUndoStack().size(), 1, 30000);
+            store.moveClips({y.id}, day1);
+            QTRY_COMPARE_WITH_TIMEOUT(store.moveUndoStack().size(), 2, 30000);
             QCOMPARE(TempTree::read(xPlace), QByteArray("Y"));
             xNow = day2 + QStringLiteral("/P_C0001_S.MP4");
         } else {
             xNow = day1 + QStringLiteral("/elsewhere.bin");
             QVERIFY(QFile::rename(xPlace, xNow));
-            m_tree->write(QStringLiteral("Day1/P_C0001_S.MP4"), "stranger");
+            tree.write(QStringLiteral("Day1/P_C0001_S.MP4"), "stranger");
         }
 
         if (renameGate)
             renameGate->open();
-        else if (stripGate)
-            stripGate->open();
+        else if (heldStrip)
+            heldStrip->open();
         else
-            m_store->restoreOriginalName(x);  // as the list showed it before
-        QVERIFY(settle());
+            store.restoreOriginalName(x);  // as the list showed it before
+        QVERIFY(m_fixture->settle());
 
         if (movedMeanwhile) {
             // X's own file got the new name where the move put it; Y's file is as it was.
@@ -190,7 +158,7 @@ private slots:
             QCOMPARE(failures.size(), 1);
             QVERIFY2(failures.at(0).contains(QStringLiteral("is no longer the same file")), qPrintable(failures.at(0)));
             bool xListed = false;
-            for (const ClipFile &clip : m_store->clips())
+            for (const ClipFile &clip : store.clips())
                 xListed = xListed || (clip.id == x.id && clip.url == xPlace);
             QVERIFY(xListed);
         }

@@ -1,11 +1,9 @@
 #include "ClipStore.h"
 #include "FileName.h"
 
-#include "support/ClipStoreTestAccess.h"
 #include "support/PlaceholderInspection.h"
 #include "support/RenameGate.h"
-#include "support/ScriptedStoreDialogs.h"
-#include "support/TempTree.h"
+#include "support/StoreFixture.h"
 
 #include <QDate>
 #include <QDir>
@@ -45,9 +43,9 @@ class TestReportCounts : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ClipStore> m_store;
-    std::unique_ptr<ScriptedStoreDialogs> m_dialogs;
+    std::unique_ptr<StoreFixture> m_fixture;
+    ClipStore *m_store = nullptr;
+    TempTree *m_tree = nullptr;
 
     // The listed clip of a letter: its file's name holds the letter and "001".
     std::optional<ClipFile> clip(const QString &letter) const
@@ -60,7 +58,7 @@ private:
 
     bool settle()
     {
-        const bool quiet = QTest::qWaitFor([&] { return ClipStoreTestAccess::isQuiet(*m_store); }, 30000);
+        const bool quiet = m_fixture->settle();
         // The look for due reports that a run's end or a removal leads to, without the wait.
         QCoreApplication::processEvents();
         m_store->writeDueFolderReports();
@@ -117,17 +115,11 @@ private slots:
     void initTestCase() { usePlaceholderInspection(); }
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
-        m_store = std::make_unique<ClipStore>();
-        m_dialogs = std::make_unique<ScriptedStoreDialogs>();
-        m_store->setDialogs(m_dialogs.get());
+        m_fixture = std::make_unique<StoreFixture>();
+        m_store = &m_fixture->store;
+        m_tree = &m_fixture->tree;
     }
-    void cleanup()
-    {
-        m_store.reset();
-        m_dialogs.reset();
-        m_tree.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void eachFolderGetsOneReportWithEveryRow_data()
     {
@@ -183,7 +175,7 @@ private slots:
             QCOMPARE(reportsIn(day2), QStringList{name2});
             QCOMPARE(rowsOf(day2 + QLatin1Char('/') + name2), day2Rows);
         }
-        QVERIFY(m_dialogs->alerts.isEmpty());
+        QVERIFY(m_fixture->dialogs.alerts.isEmpty());
     }
 };
 
