@@ -22,13 +22,12 @@
 #include <QStringList>
 #include <QUuid>
 
-class QTimer;
-
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ClipPlaces;
+class QTimer;
 class StoreDialogs;
 
 // The one store of the window. It lives on the GUI thread and only the GUI thread changes it;
