@@ -111,7 +111,7 @@ void ClipGridView::mouseReleaseEvent(QMouseEvent *event)
 
 void ClipGridView::plainClick(int clip)
 {
-    const QUuid id = m_clips[clip].id;
+    const QUuid id = m_clips.at(clip).id;
     if (onTap)
         onTap(id);
     m_lastSelectedID = id;
@@ -127,7 +127,7 @@ void ClipGridView::shiftClick(int clip)
     // In the order of the clip list, across folders and through collapsed ones alike.
     QSet<QUuid> range;
     for (int i = std::min(from, clip); i <= std::max(from, clip); ++i)
-        range.insert(m_clips[i].id);
+        range.insert(m_clips.at(i).id);
     if (onShiftSelect)
         onShiftSelect(range);
 }
@@ -144,7 +144,7 @@ void ClipGridView::finishMarquee()
             break;
         for (int k = 0; k < r.cardCount; ++k) {
             if (selectionMeets(marquee, l.cardRect(row, k)))
-                hit.insert(m_clips[l.clipAt(r.first + k)].id);
+                hit.insert(m_clips.at(l.clipAt(r.first + k)).id);
         }
     }
     m_isDragging = false;
@@ -168,11 +168,11 @@ void ClipGridView::updateHover(const QPoint &viewportPoint)
 {
     const Hit hit = hitAt(viewportPoint);
     // Only a video's picture scrubs; pictures and sound ignore the pointer.
-    if (hit.kind != Hit::card || !hit.onPicture || m_clips[hit.clip].fileType != ClipFileType::video) {
+    if (hit.kind != Hit::card || !hit.onPicture || m_clips.at(hit.clip).fileType != ClipFileType::video) {
         endHover();
         return;
     }
-    const ClipFile &clip = m_clips[hit.clip];
+    const ClipFile &clip = m_clips.at(hit.clip);
     if (m_hovered != clip.id) {
         endHover();
         m_hovered = clip.id;
@@ -202,7 +202,7 @@ void ClipGridView::takeScrubFrame(const QUuid &clip, const QString &path, const 
 {
     // A frame of a clip that has left, or whose file is elsewhere now, is not kept.
     const int index = layout().indexOf(clip);
-    if (index < 0 || m_clips[index].url != path)
+    if (index < 0 || m_clips.at(index).url != path)
         return;
     m_scrubbedClip = clip;
     m_scrubbedFrame = frame;
@@ -216,7 +216,7 @@ void ClipGridView::takeScrubFrame(const QUuid &clip, const QString &path, const 
 
 void ClipGridView::showPreview(int clip)
 {
-    QuickLookPreviewCoordinator::shared().show({m_clips[clip].url}, 0);
+    QuickLookPreviewCoordinator::shared().show({m_clips.at(clip).url}, 0);
 }
 
 void ClipGridView::contextMenuEvent(QContextMenuEvent *event)
@@ -227,7 +227,7 @@ void ClipGridView::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     event->accept();
-    const QString path = m_clips[hit.clip].url;
+    const QString path = m_clips.at(hit.clip).url;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Reveal in Finder"), this, [this, path] {

@@ -101,6 +101,9 @@ public:
     std::function<Qt::DropAction(QDrag *, Qt::DropActions)> dragRunner;
 
     // --- its own state ---
+    // The list as handed over: the grid reads it without copying it, so that the next list
+    // from the window is recognised as the same one.
+    const QList<ClipFile> &clips() const { return m_clips; }
     std::optional<QString> dropTargetFolder() const { return m_dropTargetFolder; }
     std::optional<QUuid> lastSelectedID() const { return m_lastSelectedID; }
     bool isDragging() const { return m_isDragging; }

@@ -35,6 +35,7 @@ struct ClipStore::ImportFileResult
     bool started = false;  // false: the run was cancelled before this file
     ClipFileType kind;
     qint64 fileSize = 0;
+    FileIdentity identity;
     Inspection inspection;
     // The inspection's thumbnail, made compact on the worker: the GUI thread only files it.
     CompactImage thumbnail;
@@ -224,6 +225,7 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                 // Follows a link to the file it points to; 0 when the size cannot be read.
                 const QFileInfo info(item.file);
                 result.fileSize = info.exists() ? info.size() : 0;
+                result.identity = FileIdentity::of(item.file);
                 ImportFileHook hook;
                 Inspector inspector;
                 {
@@ -291,6 +293,7 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
     clip.originalName = FileName::lastComponent(item.file);
     clip.fileType = result.kind;
     clip.fileSize = result.fileSize;
+    clip.identity = result.identity;
     clip.resolution = facts.resolution;
     clip.fps = facts.fps;
     clip.duration = facts.duration;
@@ -325,6 +328,7 @@ void ClipStore::finishImport(const std::shared_ptr<ImportRun> &run)
         m_loadingPaths.remove(item.file);
 
     // The clips go in before any flag drops, so whoever reacts to the end of the load sees them.
+    admitImportedClips(run->clips);
     if (!run->clips.isEmpty()) {
         m_clips.append(run->clips);
         run->clips.clear();

@@ -81,7 +81,7 @@ void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
     const qreal top = scrollOffset();
     const auto [first, last] = rowsBetween(top, top + viewport()->height());
     for (int i = first; i <= last; ++i) {
-        if (ids.contains(m_clips[i].id)) {
+        if (ids.contains(m_clips.at(i).id)) {
             const QRectF cell = ClipListRowView::thumbnailCell(rowFrame(i), m_widths[ListColumnWidths::thumb]);
             viewport()->update(cell.translated(0, -top).toAlignedRect());
         }
@@ -122,7 +122,7 @@ QHash<QUuid, QRectF> ListRowsView::rowFramesInView() const
     const qreal top = scrollOffset();
     const auto [first, last] = rowsBetween(top, top + viewport()->height());
     for (int i = first; i <= last; ++i)
-        frames.insert(m_clips[i].id, rowFrame(i));
+        frames.insert(m_clips.at(i).id, rowFrame(i));
     return frames;
 }
 
@@ -143,7 +143,7 @@ std::optional<QUuid> ListRowsView::topClipID() const
     // The first row whose bottom lies below the top edge.
     const qreal top = scrollOffset();
     const int index = int(std::floor((top - padding - ClipListRowView::height) / rowPitch())) + 1;
-    return m_clips[std::clamp(index, 0, int(m_clips.size()) - 1)].id;
+    return m_clips.at(std::clamp(index, 0, int(m_clips.size()) - 1)).id;
 }
 
 bool ListRowsView::scrollToClip(const QUuid &id)
@@ -238,7 +238,7 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     for (int i = first; i <= last; ++i) {
         if (!region.intersects(rowFrame(i).toAlignedRect()))
             continue;
-        const ClipFile &clip = m_clips[i];
+        const ClipFile &clip = m_clips.at(i);
         const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails.bank(), m_widths, deadline);
         m_thumbnails.painted(clip.id, row.paint(painter, rowFrame(i)));
     }
@@ -255,7 +255,7 @@ void ListRowsView::mousePressEvent(QMouseEvent *event)
     m_pressViewport = event->position();
     m_pressContent = contentPoint(event->position());
     const int row = rowAt(m_pressContent);
-    m_pressedID = row >= 0 ? m_clips[row].id : QUuid();
+    m_pressedID = row >= 0 ? m_clips.at(row).id : QUuid();
     event->accept();
 }
 
@@ -293,6 +293,6 @@ void ListRowsView::mouseReleaseEvent(QMouseEvent *event)
     }
     // A tap toggles the clip that was pressed, and only while its row is still where it was.
     const int row = rowAt(m_pressContent);
-    if (row >= 0 && m_clips[row].id == m_pressedID)
+    if (row >= 0 && m_clips.at(row).id == m_pressedID)
         emit rowTapped(m_pressedID);
 }
