@@ -27,5 +27,5 @@ void ClipGridView::revealCard(const QUuid &clipID)
 {
     const int index = shownClip(layout(), clipID);
     if (index >= 0 && onReveal)
-        onReveal(m_clips[index].url);
+        onReveal(m_clips.at(index).url);
 }

@@ -133,7 +133,6 @@ public:
     // What a header's button does: collapse the folder, or expand it again.
     void toggleCollapsed(const QString &folder);
     // --- the cards, as assistive technology reads and works them (ClipGridView+Accessible.cpp) ---
-    const QList<ClipFile> &clips() const { return m_clips; }
     const QSet<QUuid> &selectedIDs() const { return m_selectedIDs; }
     // The groups and cards as laid out now.
     const GridLayout &gridLayout() { return layout(); }

@@ -5,6 +5,7 @@
 #include "ListRowsView.h"
 
 #include "support/SeededClips.h"
+#include "support/WindowTestMain.h"
 
 #include <QTest>
 
@@ -53,5 +54,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SharedClipListTest)
+PLIVONDO_WINDOW_TEST_MAIN(SharedClipListTest)
 #include "tst_SharedClipList.moc"
