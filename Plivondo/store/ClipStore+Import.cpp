@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // One import from its start to its end. Lives on the GUI thread; workers only get copies of
 // what they need and hand their results back through queued calls.
@@ -38,12 +39,25 @@ struct ClipStore::ImportFileResult
     Inspection inspection;
     // The inspection's thumbnail, made compact on the worker: the GUI thread only files it.
     CompactImage thumbnail;
+    // What the inspection logged, written as one block when the file's turn comes.
+    QStringList log;
 };
 
 struct ClipStore::WorkerLink
 {
     std::mutex mutex;
     ClipStore *store = nullptr;
+
+    // Results wait here until the GUI thread takes them all at once: however many workers
+    // finish meanwhile, the GUI thread is woken once for them.
+    struct Finished
+    {
+        std::shared_ptr<ImportRun> run;
+        int index = 0;
+        ImportFileResult result;
+    };
+    std::vector<Finished> finished;
+    bool takePosted = false;
 };
 
 namespace {
@@ -154,23 +168,29 @@ void ClipStore::importURLs(const QStringList &urls, bool autoMode)
 
     // One clip per file: not a second time for a file already loaded, being loaded by a
     // running import, or found twice in this drop (the first finding decides its folder).
+    const QList<ImportItem> found = collectSupportedFiles(urls);
     QSet<QString> known = m_loadingPaths;
+    known.reserve(m_loadingPaths.size() + m_clips.size() + found.size());
     for (const ClipFile &clip : std::as_const(m_clips))
         known.insert(FileName::standardized(clip.url));
     QList<ImportItem> items;
-    for (const ImportItem &item : collectSupportedFiles(urls)) {
-        if (known.contains(item.file))
-            continue;
+    items.reserve(found.size());
+    for (const ImportItem &item : found) {
+        const qsizetype before = known.size();
         known.insert(item.file);
-        items.append(item);
+        if (known.size() != before)
+            items.append(item);
     }
     if (items.isEmpty())
         return;
 
     auto run = std::make_shared<ImportRun>();
     run->items = items;
+    // Grown once: a list of thousands of clips copied on the way would hold up a result.
+    run->clips.reserve(items.size());
     run->thumbnailsWanted = !autoMode;
     run->handle = TaskHandle::make();
+    m_loadingPaths.reserve(m_loadingPaths.size() + items.size());
     for (const ImportItem &item : std::as_const(items))
         m_loadingPaths.insert(item.file);
 
@@ -219,6 +239,9 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
         importPool().start([run, index, item, thumbnailWanted, handle, link] {
             ImportFileResult result;
             if (!handle->isCancelled()) {
+                // The file's lines wait for its turn, so that each file's lines stand together
+                // and files follow each other in import order.
+                Log::Collector lines;
                 result.started = true;
                 result.kind = ClipFileType::classify(item.file);
                 // Follows a link to the file it points to; 0 when the size cannot be read.
@@ -237,28 +260,45 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                                               : ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
                 result.thumbnail = CompactImage::encode(result.inspection.thumbnail);
                 result.inspection.thumbnail = QImage();
+                result.log = lines.take();
             }
             std::lock_guard lock(link->mutex);
-            if (ClipStore *store = link->store) {
-                QMetaObject::invokeMethod(
-                    store,
-                    [store, run, index, result = std::move(result)]() mutable {
-                        store->takeImportResult(run, index, result);
-                    },
-                    Qt::QueuedConnection);
-            }
+            ClipStore *store = link->store;
+            if (!store)
+                return;
+            link->finished.push_back({run, index, std::move(result)});
+            if (!std::exchange(link->takePosted, true))
+                QMetaObject::invokeMethod(store, [store] { store->takeImportResults(); }, Qt::QueuedConnection);
         });
     }
 }
 
-// Results arrive in any order; they become clips strictly in item order.
-void ClipStore::takeImportResult(const std::shared_ptr<ImportRun> &run, int index, ImportFileResult &result)
+void ClipStore::takeImportResults()
 {
     assertGuiThread();
+    std::vector<WorkerLink::Finished> finished;
+    {
+        std::lock_guard lock(m_importLink->mutex);
+        finished.swap(m_importLink->finished);
+        m_importLink->takePosted = false;
+    }
+    std::vector<std::shared_ptr<ImportRun>> runs;
+    for (WorkerLink::Finished &file : finished) {
+        if (file.run->finished)
+            continue;
+        file.run->ready.emplace(file.index, std::move(file.result));
+        if (std::find(runs.cbegin(), runs.cend(), file.run) == runs.cend())
+            runs.push_back(file.run);
+    }
+    for (const std::shared_ptr<ImportRun> &run : runs)
+        applyReadyResults(run);
+}
+
+// Results arrive in any order; they become clips strictly in item order.
+void ClipStore::applyReadyResults(const std::shared_ptr<ImportRun> &run)
+{
     if (run->finished)
         return;
-    run->ready.emplace(index, std::move(result));
-
     const int total = int(run->items.size());
     while (run->applied < total) {
         // The file in hand when a cancel comes is finished; none after it is made, whatever
@@ -282,6 +322,7 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
 {
     const ImportItem &item = run.items.at(run.applied);
     Inspection &facts = result.inspection;
+    Log::lines(result.log);
 
     ClipFile clip;
     clip.id = QUuid::createUuid();
@@ -302,9 +343,9 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
 
     if (!result.thumbnail.isNull())
         m_thumbnails.insert(clip.id, result.thumbnail);
-    run.clips.append(clip);
     m_folderImportCounts[clip.sourceFolder] += 1;
     m_folderPendingCounts[clip.sourceFolder] += 1;
+    run.clips.append(std::move(clip));
 
     const int done = ++run.applied;
     const int total = int(run.items.size());
@@ -321,13 +362,20 @@ void ClipStore::finishImport(const std::shared_ptr<ImportRun> &run)
     run->finished = true;
     run->ready.clear();
     m_imports.removeOne(run);
-    for (const ImportItem &item : std::as_const(run->items))
-        m_loadingPaths.remove(item.file);
+    if (m_imports.isEmpty()) {
+        m_loadingPaths.clear();
+    } else {
+        for (const ImportItem &item : std::as_const(run->items))
+            m_loadingPaths.remove(item.file);
+    }
 
     // The clips go in before any flag drops, so whoever reacts to the end of the load sees them.
     if (!run->clips.isEmpty()) {
-        m_clips.append(run->clips);
-        run->clips.clear();
+        // Handed over whole into an empty list, moved onto the end of a full one: never copied.
+        if (m_clips.isEmpty())
+            m_clips = std::exchange(run->clips, {});
+        else
+            m_clips.append(std::exchange(run->clips, {}));
         notify();
     }
 
