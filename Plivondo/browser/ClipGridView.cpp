@@ -288,7 +288,7 @@ int ClipGridView::selectedCountOf(int group)
             for (int g = 0; g < l.groups().size(); ++g) {
                 const GridLayout::Group &grp = l.groups()[g];
                 for (int m = grp.first; m < grp.first + grp.count; ++m) {
-                    if (m_selectedIDs.contains(m_clips[l.clipAt(m)].id))
+                    if (m_selectedIDs.contains(m_clips.at(l.clipAt(m)).id))
                         ++m_selectedPerGroup[g];
                 }
             }
@@ -323,7 +323,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
             hit.kind = Hit::card;
             hit.row = row;
             hit.clip = l.clipAt(r.first + k);
-            hit.clipID = m_clips[hit.clip].id;
+            hit.clipID = m_clips.at(hit.clip).id;
             hit.onPicture = ClipThumbView::zoneAt(card, p) == ClipThumbView::Zone::picture;
             return hit;
         }
@@ -385,7 +385,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
             const QRect card = l.cardRect(row, k);
             if (!region.intersects(card))
                 continue;
-            const ClipFile &clip = m_clips[l.clipAt(r.first + k)];
+            const ClipFile &clip = m_clips.at(l.clipAt(r.first + k));
             const QRect picture = ClipThumbView::pictureRect(card);
             const QSize pixels(int(std::lround(picture.width() * ratio)), int(std::lround(picture.height() * ratio)));
             ClipThumbView::Look look;

@@ -48,10 +48,16 @@ std::vector<Entry> visibleEntries(const std::string &folder)
     return entries;
 }
 
-// A name survives our text paths when its text encodes back to the very same bytes.
+// A name survives our text paths when its text encodes back to the very same bytes. Plain ASCII
+// always does, which spares most names of a card the round trip.
 bool decodesFaithfully(const char *name, QString *text)
 {
-    const QByteArray bytes(name);
+    const size_t length = std::strlen(name);
+    if (std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; })) {
+        *text = QString::fromLatin1(name, qsizetype(length));
+        return true;
+    }
+    const QByteArray bytes(name, qsizetype(length));
     *text = QFile::decodeName(bytes);
     return QFile::encodeName(*text) == bytes;
 }
@@ -90,7 +96,8 @@ void walk(const std::string &folder, const QString *undecodableIn, QStringList &
                 undecodable->append({*skippedIn, name});
             continue;
         }
-        out.append(QFile::decodeName(QByteArray::fromStdString(path)));
+        // Folder and name are decoded already, and faithfully: their text joined is the path's.
+        out.append(folder == "/" ? QLatin1Char('/') + name : here + QLatin1Char('/') + name);
     }
 }
 
