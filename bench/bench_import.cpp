@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <ctime>
 
@@ -70,6 +71,17 @@ public:
         m_timer.stop();
     }
     double largestMs() const { return m_largest; }
+    // The same, leaving out the stretch that held the call measured by cpuOf.
+    double largestOtherMs() const { return m_largestOther; }
+    // The thread's CPU time in a call made on it.
+    template<typename Call>
+    double cpuOf(Call call)
+    {
+        const double before = threadCpuMs();
+        call();
+        m_excluded = threadCpuMs() - before;
+        return m_excluded;
+    }
     double totalMs() const { return m_last - m_first; }
 
 private:
@@ -83,10 +95,11 @@ private:
     {
         const double now = threadCpuMs();
         m_largest = std::max(m_largest, now - m_last);
+        m_largestOther = std::max(m_largestOther, now - m_last - std::exchange(m_excluded, 0.0));
         m_last = now;
     }
     QTimer m_timer;
-    double m_first = 0, m_last = 0, m_largest = 0;
+    double m_first = 0, m_last = 0, m_largest = 0, m_largestOther = 0, m_excluded = 0;
 };
 
 int importClipsIntoTheWindow(int count, const QString &root)
@@ -117,13 +130,14 @@ int importClipsIntoTheWindow(int count, const QString &root)
     QElapsedTimer clock;
     clock.start();
     qint64 dropMs = 0, loadMs = 0;
+    double dropCpuMs = 0;
     QObject::connect(view.store(), &ClipStore::loadFinished, &loop, [&] {
         loadMs = clock.elapsed();
         // The grid then shows the first screenful of the new clips.
         QTimer::singleShot(500, &loop, &QEventLoop::quit);
     });
     QTimer::singleShot(0, &loop, [&] {
-        view.store()->importURLs({folder}, false);
+        dropCpuMs = busy.cpuOf([&] { view.store()->importURLs({folder}, false); });
         dropMs = clock.elapsed();
     });
     loop.exec();
@@ -133,13 +147,15 @@ int importClipsIntoTheWindow(int count, const QString &root)
     std::fprintf(stderr, "clips imported into the window: %lld of %d (1 s 320x240 H.264 MOV); %d cores, load average %.1f\n",
                 static_cast<long long>(view.store()->clips().size()), count, QThread::idealThreadCount(),
                 loadAverage());
-    std::fprintf(stderr, "drop handled in %lld ms, loaded in %lld ms\n", static_cast<long long>(dropMs),
+    std::fprintf(stderr, "drop handled in %lld ms (%.1f ms CPU), loaded in %lld ms\n", static_cast<long long>(dropMs), dropCpuMs,
                 static_cast<long long>(loadMs));
     std::fprintf(stderr, "largest GUI stall from the drop to 0.5 s after the load: %lld ms (%lld ms wall, waits for a core "
                 "included)\n",
                 static_cast<long long>(watchdog.largestGapMs()), static_cast<long long>(watchdog.largestWallGapMs()));
-    std::fprintf(stderr, "largest GUI-thread CPU between two ticks: %.1f ms; GUI-thread CPU in all %.0f ms (%.1f us per clip)\n",
-                 busy.largestMs(), busy.totalMs(), busy.totalMs() * 1000.0 / count);
+    std::fprintf(stderr,
+                 "largest GUI-thread CPU between two ticks: %.1f ms (%.1f ms outside the drop); GUI-thread CPU in all "
+                 "%.0f ms (%.1f us per clip)\n",
+                 busy.largestMs(), busy.largestOtherMs(), busy.totalMs(), busy.totalMs() * 1000.0 / count);
     return view.store()->clips().size() == count ? 0 : 2;
 }
 

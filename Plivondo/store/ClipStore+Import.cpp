@@ -2,6 +2,7 @@
 
 #include "FileName.h"
 #include "FileOps.h"
+#include "HeapPolicy.h"
 #include "Log.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -29,6 +31,8 @@ struct ClipStore::ImportRun
     std::map<int, ImportFileResult> ready;  // finished out of order, waiting for their turn
     QList<ClipFile> clips;
     bool finished = false;
+    // The folder of the last clip made: the clips of a folder come in runs and share its text.
+    QString lastSourceFolder;
 };
 
 struct ClipStore::ImportFileResult
@@ -45,19 +49,33 @@ struct ClipStore::ImportFileResult
 
 struct ClipStore::WorkerLink
 {
-    std::mutex mutex;
-    ClipStore *store = nullptr;
-
-    // Results wait here until the GUI thread takes them all at once: however many workers
-    // finish meanwhile, the GUI thread is woken once for them.
+    // Finished files wait here until the GUI thread takes them all at once: however many
+    // workers finish meanwhile, the GUI thread is woken once for them. Workers push without a
+    // lock and the GUI thread takes without one, so it never waits for a worker that the
+    // scheduler set aside in the middle.
     struct Finished
     {
         std::shared_ptr<ImportRun> run;
         int index = 0;
         ImportFileResult result;
+        Finished *next = nullptr;
     };
-    std::vector<Finished> finished;
-    bool takePosted = false;
+    std::atomic<Finished *> finished{nullptr};
+    std::atomic<bool> takePosted{false};
+
+    // Guards store, which a worker posts to and the store's destructor clears: no post reaches
+    // a dead store.
+    std::mutex mutex;
+    ClipStore *store = nullptr;
+
+    // Those the GUI thread never took, when the store went first.
+    ~WorkerLink() { deleteChain(finished.exchange(nullptr)); }
+
+    static void deleteChain(Finished *file)
+    {
+        while (file)
+            delete std::exchange(file, file->next);
+    }
 };
 
 namespace {
@@ -74,6 +92,8 @@ QThreadPool &importPool()
     // application object goes, while everything they log to and read from still exists.
     static QThreadPool pool;
     static const bool sized = [] {
+        // Every file's decoders and pictures take and give back megabytes: kept for the next.
+        HeapPolicy::keepLargeBuffers();
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         if (QCoreApplication::instance())
             qAddPostRoutine([] { importPool().waitForDone(); });
@@ -149,7 +169,10 @@ QList<ImportItem> ClipStore::collectSupportedFiles(const QStringList &urls)
         if (FileOps::isDirectory(path)) {
             // A folder is searched, never imported itself, also when its name looks like media.
             QList<FileOps::UndecodableFile> undecodable;
-            for (const QString &file : FileOps::visibleFilesUnder(path, &undecodable)) {
+            const QStringList files = FileOps::visibleFilesUnder(path, &undecodable);
+            if (items.capacity() < items.size() + files.size())
+                items.reserve(std::max(items.size() + files.size(), 2 * items.capacity()));
+            for (const QString &file : files) {
                 if (ClipFileType::isSupported(file))
                     items.append({file, path});
             }
@@ -168,18 +191,33 @@ void ClipStore::importURLs(const QStringList &urls, bool autoMode)
 
     // One clip per file: not a second time for a file already loaded, being loaded by a
     // running import, or found twice in this drop (the first finding decides its folder).
+    // A single dropped folder or file finds each of its files once: then only files already
+    // known need looking up, and a first drop on an empty window none at all.
     const QList<ImportItem> found = collectSupportedFiles(urls);
-    QSet<QString> known = m_loadingPaths;
-    known.reserve(m_loadingPaths.size() + m_clips.size() + found.size());
+    QSet<QString> known;
+    for (const std::shared_ptr<ImportRun> &running : std::as_const(m_imports))
+        for (const ImportItem &item : std::as_const(running->items))
+            known.insert(item.file);
     for (const ClipFile &clip : std::as_const(m_clips))
         known.insert(FileName::standardized(clip.url));
+    const bool foundOnce = urls.size() == 1;
     QList<ImportItem> items;
-    items.reserve(found.size());
-    for (const ImportItem &item : found) {
-        const qsizetype before = known.size();
-        known.insert(item.file);
-        if (known.size() != before)
+    if (foundOnce && known.isEmpty()) {
+        items = found;
+    } else {
+        items.reserve(found.size());
+        for (const ImportItem &item : found) {
+            if (foundOnce) {
+                if (known.contains(item.file))
+                    continue;
+            } else {
+                const qsizetype before = known.size();
+                known.insert(item.file);
+                if (known.size() == before)
+                    continue;
+            }
             items.append(item);
+        }
     }
     if (items.isEmpty())
         return;
@@ -190,9 +228,6 @@ void ClipStore::importURLs(const QStringList &urls, bool autoMode)
     run->clips.reserve(items.size());
     run->thumbnailsWanted = !autoMode;
     run->handle = TaskHandle::make();
-    m_loadingPaths.reserve(m_loadingPaths.size() + items.size());
-    for (const ImportItem &item : std::as_const(items))
-        m_loadingPaths.insert(item.file);
 
     const int total = int(items.size());
     m_isLoading = true;
@@ -262,12 +297,15 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                 result.inspection.thumbnail = QImage();
                 result.log = lines.take();
             }
-            std::lock_guard lock(link->mutex);
-            ClipStore *store = link->store;
-            if (!store)
+            auto *file = new WorkerLink::Finished{run, index, std::move(result)};
+            file->next = link->finished.load(std::memory_order_relaxed);
+            while (!link->finished.compare_exchange_weak(file->next, file, std::memory_order_release,
+                                                         std::memory_order_relaxed)) {
+            }
+            if (link->takePosted.exchange(true))
                 return;
-            link->finished.push_back({run, index, std::move(result)});
-            if (!std::exchange(link->takePosted, true))
+            std::lock_guard lock(link->mutex);
+            if (ClipStore *store = link->store)
                 QMetaObject::invokeMethod(store, [store] { store->takeImportResults(); }, Qt::QueuedConnection);
         });
     }
@@ -276,19 +314,16 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
 void ClipStore::takeImportResults()
 {
     assertGuiThread();
-    std::vector<WorkerLink::Finished> finished;
-    {
-        std::lock_guard lock(m_importLink->mutex);
-        finished.swap(m_importLink->finished);
-        m_importLink->takePosted = false;
-    }
+    // Cleared before taking: a file pushed after the take posts again.
+    m_importLink->takePosted.store(false);
+    WorkerLink::Finished *file = m_importLink->finished.exchange(nullptr, std::memory_order_acquire);
     std::vector<std::shared_ptr<ImportRun>> runs;
-    for (WorkerLink::Finished &file : finished) {
-        if (file.run->finished)
+    for (; file; delete std::exchange(file, file->next)) {
+        if (file->run->finished)
             continue;
-        file.run->ready.emplace(file.index, std::move(file.result));
-        if (std::find(runs.cbegin(), runs.cend(), file.run) == runs.cend())
-            runs.push_back(file.run);
+        file->run->ready.emplace(file->index, std::move(file->result));
+        if (std::find(runs.cbegin(), runs.cend(), file->run) == runs.cend())
+            runs.push_back(file->run);
     }
     for (const std::shared_ptr<ImportRun> &run : runs)
         applyReadyResults(run);
@@ -327,7 +362,12 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
     ClipFile clip;
     clip.id = QUuid::createUuid();
     clip.url = item.file;
-    clip.sourceFolder = FileName::parentFolder(item.file);
+    const QStringView file(item.file);
+    const QString &last = run.lastSourceFolder;
+    if (last.isEmpty() || last.size() >= file.size() || !file.startsWith(last) || file[last.size()] != u'/'
+        || file.indexOf(u'/', last.size() + 1) >= 0)
+        run.lastSourceFolder = FileName::parentFolder(item.file);
+    clip.sourceFolder = run.lastSourceFolder;
     clip.displayFolder = item.displayFolder;
     clip.originalName = FileName::lastComponent(item.file);
     clip.fileType = result.kind;
@@ -362,12 +402,6 @@ void ClipStore::finishImport(const std::shared_ptr<ImportRun> &run)
     run->finished = true;
     run->ready.clear();
     m_imports.removeOne(run);
-    if (m_imports.isEmpty()) {
-        m_loadingPaths.clear();
-    } else {
-        for (const ImportItem &item : std::as_const(run->items))
-            m_loadingPaths.remove(item.file);
-    }
 
     // The clips go in before any flag drops, so whoever reacts to the end of the load sees them.
     if (!run->clips.isEmpty()) {

@@ -215,8 +215,6 @@ private:
     // Stops every running import and cuts its workers off from this store (the destructor).
     void detachImports();
     QList<std::shared_ptr<ImportRun>> m_imports;
-    // Standardized paths of the files the running imports have still to make or finish.
-    QSet<QString> m_loadingPaths;
     // Workers post back through it; the destructor clears it so that none reaches a dead store.
     std::shared_ptr<WorkerLink> m_importLink;
 
