@@ -40,19 +40,24 @@ public:
         DIR *dir = ::opendir(folder.c_str());
         if (!dir)
             return;
-        std::vector<std::pair<size_t, unsigned char>> found; // offset of the name, its type
+        // Each entry as its type byte, its name and a NUL.
+        size_t count = 0;
         while (const dirent *ent = ::readdir(dir)) {
             // Dot entries are hidden by convention; that also skips "." and "..".
             if (ent->d_name[0] == '.')
                 continue;
-            found.emplace_back(m_names.size(), ent->d_type);
+            m_names.push_back(char(ent->d_type));
             m_names.append(ent->d_name);
             m_names.push_back('\0');
+            ++count;
         }
         ::closedir(dir);
-        m_entries.reserve(found.size());
-        for (const auto &[offset, type] : found)
-            m_entries.push_back({m_names.data() + offset, std::strlen(m_names.data() + offset), type});
+        m_entries.reserve(count);
+        for (const char *at = m_names.data(), *end = at + m_names.size(); at < end;) {
+            const size_t length = std::strlen(at + 1);
+            m_entries.push_back({at + 1, length, static_cast<unsigned char>(*at)});
+            at += length + 2;
+        }
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry &a, const Entry &b) { return std::strcmp(a.name, b.name) < 0; });
     }

@@ -76,8 +76,12 @@ ListColumnWidths ListColumnFitting::fitted(const QList<ClipFile> &clips, const L
     }
 
     std::array<qsizetype, ListColumnWidths::count> longest{};
+    // A text is never longer to the eye than in UTF-16 units: one no longer than the longest so
+    // far cannot be longer, and is not measured.
     auto take = [&](int column, QStringView text) {
-        longest[size_t(column)] = std::max(longest[size_t(column)], perceivedLength(text));
+        qsizetype &most = longest[size_t(column)];
+        if (text.size() > most)
+            most = std::max(most, perceivedLength(text));
     };
     // Clips of one folder come in runs: measure a folder's name once per run. A card's files are
     // of a few sizes: measure a size's text once per run of it. Names and extensions are read in
