@@ -1,6 +1,7 @@
 #include "LibavInput.h"
 
 #include "DeclaredSamples.h"
+#include "HeapPolicy.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -115,6 +116,7 @@ int LibavInput::open(const QString &path, TrackKind kind)
 
 int LibavInput::openDecoder()
 {
+    HeapPolicy::keepLargeBuffers();
     AVStream *s = stream();
     if (!s)
         return AVERROR_STREAM_NOT_FOUND;

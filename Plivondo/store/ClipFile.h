@@ -50,3 +50,6 @@ struct ClipFile
             && a.originalName == b.originalName;
     }
 };
+
+// Every member moves by its bytes: lists of thousands of clips grow and move without copying each.
+Q_DECLARE_TYPEINFO(ClipFile, Q_RELOCATABLE_TYPE);

@@ -211,14 +211,15 @@ private:
     struct ImportFileResult;
     struct WorkerLink;
     void startImportWork(const std::shared_ptr<ImportRun> &run);
-    void takeImportResult(const std::shared_ptr<ImportRun> &run, int index, ImportFileResult &result);
+    // Files in everything the workers finished since the last call, one call for all of them.
+    void takeImportResults();
+    // Turns the run's results into clips for as long as the next one in item order is there.
+    void applyReadyResults(const std::shared_ptr<ImportRun> &run);
     void applyImportResult(ImportRun &run, ImportFileResult &result);
     void finishImport(const std::shared_ptr<ImportRun> &run);
     // Stops every running import and cuts its workers off from this store (the destructor).
     void detachImports();
     QList<std::shared_ptr<ImportRun>> m_imports;
-    // Standardized paths of the files the running imports have still to make or finish.
-    QSet<QString> m_loadingPaths;
     // Workers post back through it; the destructor clears it so that none reaches a dead store.
     std::shared_ptr<WorkerLink> m_importLink;
 
