@@ -369,8 +369,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     const qreal ratio = viewport()->devicePixelRatioF();
     // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
-    if (dirty.contains(viewport()->rect()))
-        m_thumbnails.clear();
+    m_thumbnails.paintStarts(event->region(), viewport()->rect());
 
     for (int row = std::max(0, l.rowAt(visible.top())); row >= 0 && row < l.rows().size(); ++row) {
         const GridLayout::Row &r = l.rows()[row];

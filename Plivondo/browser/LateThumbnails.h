@@ -3,6 +3,8 @@
 #include "ThumbnailBank.h"
 
 #include <QObject>
+#include <QRect>
+#include <QRegion>
 #include <QSet>
 #include <QUuid>
 
@@ -39,8 +41,13 @@ public:
     }
     // Whether the clip was waiting for its picture; it waits no more.
     bool take(const QUuid &id) { return m_late.remove(id); }
-    // A paint of the whole view starts over.
-    void clear() { m_late.clear(); }
+    // A paint of the whole view starts over; one of a part of it (pictures that landed, some
+    // of them far apart) leaves the clips outside that part waiting.
+    void paintStarts(const QRegion &region, const QRect &wholeView)
+    {
+        if ((QRegion(wholeView) - region).isEmpty())
+            m_late.clear();
+    }
     bool isEmpty() const { return m_late.isEmpty(); }
 
 private:

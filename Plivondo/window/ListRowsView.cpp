@@ -211,8 +211,7 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     painter.translate(0, -offset);
     // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
-    if (event->rect().contains(viewport()->rect()))
-        m_thumbnails.clear();
+    m_thumbnails.paintStarts(event->region(), viewport()->rect());
     for (int i = first; i <= last; ++i) {
         if (!region.intersects(rowFrame(i).toAlignedRect()))
             continue;

@@ -257,6 +257,42 @@ private slots:
         QVERIFY2(cold <= cached + budget + 1.5 * slowest + 3.0,
                  qPrintable(QStringLiteral("cold %1 ms, cached %2 ms, one picture %3 ms").arg(cold).arg(cached).arg(slowest)));
     }
+
+    // A repaint of a few far-apart spots (pictures landing at opposite corners) spans the whole
+    // view but paints only those spots: the cards left waiting elsewhere still get their
+    // pictures when they land, and the view still says it waits until they have.
+    void partRepaintLeavesTheOthersWaiting_data()
+    {
+        QTest::addColumn<bool>("isGrid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("list") << false;
+    }
+    void partRepaintLeavesTheOthersWaiting()
+    {
+        QFETCH(bool, isGrid);
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        ThumbnailBank bank;
+        for (int i = 0; i < clips.size(); ++i)
+            bank.insert(clips[i].id, pictures[i]);
+        View view(isGrid, clips, &bank);
+        // Rows cost little: enough of them that the paint's budget cannot cover them all.
+        if (view.list)
+            view.list->resize(1200, 2800);
+        view.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        const QHash<int, QRect> inView = view.pictures(clips);
+        QVERIFY2(inView.size() >= 12, qPrintable(QString::number(inView.size())));
+
+        // Both paints before any picture can land: that takes a turn of the event loop.
+        view.viewport()->repaint();
+        QVERIFY(shownOn(onScreen(view.viewport()), inView).placeholders > 0);
+        const QRect all = view.viewport()->rect();
+        view.viewport()->repaint(QRegion(QRect(all.topLeft(), QSize(2, 2))) + QRect(all.bottomRight() - QPoint(1, 1), QSize(2, 2)));
+        QVERIFY(view.awaitsThumbnails());
+
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+    }
 };
 
 QTEST_MAIN(TestColdThumbnails)
