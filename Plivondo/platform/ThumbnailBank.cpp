@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -284,12 +285,18 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
         image = keep(key, decode->result);
     } else if (decode || deadline.hasExpired()) {
         // Drawn without its picture this time; the paint hears when it is there.
+        const quint64 asked = ++m_asked;
         if (!decode) {
-            decode = start(key, found->image, true);
-        } else if (m_ahead.remove(key)) {
-            m_awaited.insert(key, decode);
+            decode = start(key, found->image, asked);
+        } else {
+            if (m_ahead.remove(key))
+                m_awaited.insert(key, decode);
+            // Still queued where it was asked for before (or decoded ahead): it moves up to where
+            // a picture asked for now goes.
+            if (decode->state.load() == Decode::queued)
+                queue(decode, asked);
         }
-        decode->asked = ++m_asked;
+        decode->asked = asked;
         if (m_awaited.size() > mostAwaited)
             dropOldestAwaited();
         if (late)
@@ -312,19 +319,28 @@ QImage ThumbnailBank::keep(const Key &key, const QImage &image) const
     return image;
 }
 
-std::shared_ptr<ThumbnailBank::Decode> ThumbnailBank::start(const Key &key, const CompactImage &image, bool awaited) const
+std::shared_ptr<ThumbnailBank::Decode> ThumbnailBank::start(const Key &key, const CompactImage &image, quint64 asked) const
 {
     auto decode = std::make_shared<Decode>();
     decode->key = key;
     decode->image = image;
-    (awaited ? m_awaited : m_ahead).insert(key, decode);
-    // A card on screen goes before the ones after it.
+    (asked ? m_awaited : m_ahead).insert(key, decode);
+    queue(decode, asked);
+    return decode;
+}
+
+void ThumbnailBank::queue(const std::shared_ptr<Decode> &decode, quint64 asked) const
+{
+    // A card on screen goes before the ones after it, and the card a paint went without last
+    // before the others: after a fast scroll those are the cards in view, the rest were scrolled
+    // past. The pool runs the highest priority first; a decode queued again runs at the first of
+    // its turns, the others find it taken.
+    const int priority = asked ? int(std::min<quint64>(asked, std::numeric_limits<int>::max())) : 0;
     decodePool().start([decode, landing = m_landing] {
         yieldToTheGuiThread();
         if (decode->run())
             landing->post(decode);
-    }, awaited ? 1 : 0);
-    return decode;
+    }, priority);
 }
 
 void ThumbnailBank::land(const std::shared_ptr<Decode> &decode)
@@ -398,7 +414,7 @@ void ThumbnailBank::readAhead(qsizetype order, const QSize &pixelSize) const
         const Key key{next, pixelSize};
         if (m_scaled.contains(key) || m_ahead.contains(key) || m_awaited.contains(key) || m_failed.contains(key))
             continue;
-        start(key, m_pictures.value(next).image, false);
+        start(key, m_pictures.value(next).image, 0);
     }
 }
 

@@ -83,7 +83,9 @@ private:
     struct Landing; // how a finished decode finds its way back, while the bank lives
 
     void readAhead(qsizetype order, const QSize &pixelSize) const;
-    std::shared_ptr<Decode> start(const Key &key, const CompactImage &image, bool awaited) const;
+    // asked: when a paint went without the picture (m_asked's count), or 0 for a decode ahead.
+    std::shared_ptr<Decode> start(const Key &key, const CompactImage &image, quint64 asked) const;
+    void queue(const std::shared_ptr<Decode> &decode, quint64 asked) const;
     // The decoded picture kept for the next paint; a picture that cannot be decoded is not tried
     // again.
     QImage keep(const Key &key, const QImage &image) const;

@@ -349,6 +349,52 @@ private slots:
         ThumbnailBank::setDecodesAheadForTesting(-1);
     }
 
+    // After a fast scroll the cards in view are the ones a paint went without last; the cards
+    // scrolled past before them still wait for their pictures. The newest go first, also when
+    // their decode had been started ahead of any paint, behind the pictures asked for already.
+    void picturesAskedForLastComeFirst_data()
+    {
+        QTest::addColumn<bool>("startedAhead");
+        QTest::newRow("asked for the first time") << false;
+        QTest::newRow("decoding ahead until asked for") << true;
+    }
+    void picturesAskedForLastComeFirst()
+    {
+        QFETCH(bool, startedAhead);
+        // Each decoded ahead by the one before it, the last of them (the card in view) too.
+        ThumbnailBank::setDecodesAheadForTesting(startedAhead ? 1 : 0);
+        QImage grain(960, 540, QImage::Format_RGB32);
+        for (int y = 0; y < grain.height(); ++y)
+            for (int x = 0; x < grain.width(); ++x)
+                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const CompactImage picture = CompactImage::encode(grain);
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        // Fewer than the bank keeps waiting, so that none is given up.
+        for (int i = 0; i < 241; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), picture);
+        }
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        for (const QUuid &id : std::as_const(ids))
+            QVERIFY(bank.scaled(id, grain.size(), QDeadlineTimer(0), nullptr).isNull());
+
+        const QUuid inView = ids.last();
+        QList<QUuid> announced;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QList<QVariant> &signal : std::as_const(ready))
+                    announced << signal.at(0).value<QList<QUuid>>();
+                ready.clear();
+                return announced.contains(inView);
+            }(),
+            30000);
+        // Only the decodes under way when it was asked for, one a thread, may come before it.
+        const qsizetype before = announced.indexOf(inView);
+        QVERIFY2(before < 120, qPrintable(QStringLiteral("%1 of the 240 pictures asked for earlier came first").arg(before)));
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
     // Decodes still under way when their pictures leave, or the bank itself goes, are never
     // announced and reach nothing that is gone.
     void lateDecodesOutliveNothing()
