@@ -390,7 +390,8 @@ void ClipGridView::paintEvent(QPaintEvent *event)
             ClipThumbView::Look look;
             look.isSelected = m_selectedIDs.contains(clip.id);
             look.isHovering = m_hovered == clip.id;
-            look.picture = pictureFor(clip, pixels, deadline);
+            // A card cut by the edge may show only its names: no picture is asked for, or waited for.
+            look.picture = region.intersects(picture) ? pictureFor(clip, pixels, deadline) : QImage();
             look.backdrop = backdrop();
             ClipThumbView::paint(painter, card, clip, look);
         }

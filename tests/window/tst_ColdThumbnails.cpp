@@ -258,6 +258,33 @@ private slots:
                  qPrintable(QStringLiteral("cold %1 ms, cached %2 ms, one picture %3 ms").arg(cold).arg(cached).arg(slowest)));
     }
 
+    // Cards cut by the top edge with only their names in view cost the paint no decode, and the
+    // grid waits only for the pictures it shows.
+    void picturesOutOfViewAreNotDecoded()
+    {
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        ThumbnailBank bank;
+        for (int i = 0; i < clips.size(); ++i)
+            bank.insert(clips[i].id, pictures[i]);
+        View view(true, clips, nullptr);
+        ClipGridView &grid = view.grid->grid;
+        view.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        // The second row's pictures just above the top edge, its names below it.
+        const QRect picture = ClipThumbView::pictureRect(*grid.cardRect(clips[6].id));
+        grid.verticalScrollBar()->setValue(picture.bottom() + 1);
+        QVERIFY(grid.toViewport(*grid.cardRect(clips[6].id)).bottom() > 0);
+        view.setThumbnails(&bank);
+        view.viewport()->repaint();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        for (int i = 6; i < 12; ++i) {
+            bool late = false;
+            QVERIFY(bank.scaled(clips[i].id, picture.size(), QDeadlineTimer(0), &late).isNull());
+            QVERIFY(late);
+        }
+    }
+
     // A repaint of a few far-apart spots (pictures landing at opposite corners) spans the whole
     // view but paints only those spots: the cards left waiting elsewhere still get their
     // pictures when they land, and the view still says it waits until they have.
