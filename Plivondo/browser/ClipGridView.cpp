@@ -397,6 +397,15 @@ void ClipGridView::paintEvent(QPaintEvent *event)
         }
     }
 
+    // Half a view's worth of rows above and below, for a scroll that goes on or turns back.
+    if (m_thumbnails.mayLookAround()) {
+        const int height = viewport()->height();
+        const GridLayout::Around around = l.clipsAround(m_clips, offset, offset + height - 1, height / 2);
+        const int width = l.metrics().cardWidth;
+        m_thumbnails.lookAround(around.below, around.above,
+                                QSize(int(std::lround(width * ratio)), int(std::lround(ClipThumbView::pictureHeight(width) * ratio))));
+    }
+
     if (m_isDragging) {
         const QRectF marquee = marqueeRect();
         painter.setRenderHint(QPainter::Antialiasing, false);

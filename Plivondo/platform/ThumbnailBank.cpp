@@ -211,6 +211,7 @@ void ThumbnailBank::dropDecodes()
             decode->claim(Decode::dropped);
     m_ahead.clear();
     m_awaited.clear();
+    m_around.clear();
 }
 
 void ThumbnailBank::compactOrder()
@@ -403,7 +404,7 @@ void ThumbnailBank::readAhead(qsizetype order, const QSize &pixelSize) const
 {
     const int wanted = decodesAhead();
     // Decodes for other sizes, or left behind by a jump, pile up: settle them now and then.
-    if (m_ahead.size() > 2 * wanted)
+    if (m_ahead.size() > 2 * wanted + m_around.size())
         settleDecodesAhead();
     int looked = 0;
     for (size_t i = size_t(order) + 1; i < m_order.size() && looked < wanted; ++i) {
@@ -422,7 +423,9 @@ void ThumbnailBank::settleDecodesAhead() const
 {
     for (auto it = m_ahead.begin(); it != m_ahead.end();) {
         const std::shared_ptr<Decode> &decode = it.value();
-        if (decode->isDone()) {
+        if (m_around.contains(it.key())) {
+            ++it; // a view asked for it: it stays until the view asks for others
+        } else if (decode->isDone()) {
             if (m_pictures.contains(it.key().id))
                 keep(it.key(), decode->result);
             it = m_ahead.erase(it);
@@ -431,5 +434,38 @@ void ThumbnailBank::settleDecodesAhead() const
         } else {
             ++it; // under way: it lands soon
         }
+    }
+}
+
+void ThumbnailBank::decodeAround(const QList<QUuid> &ids, const QSize &pixelSize) const
+{
+    QSet<Key> around;
+    if (!pixelSize.isEmpty()) {
+        around.reserve(ids.size());
+        for (const QUuid &id : ids)
+            around.insert(Key{id, pixelSize});
+    }
+    // What the last call asked for and this one does not: given up unless under way or done.
+    for (const Key &key : std::as_const(m_around)) {
+        const auto found = m_ahead.constFind(key);
+        if (around.contains(key) || found == m_ahead.cend())
+            continue;
+        if ((*found)->isDone()) {
+            if (m_pictures.contains(key.id))
+                keep(key, (*found)->result);
+            m_ahead.erase(found);
+        } else if ((*found)->claim(Decode::dropped)) {
+            m_ahead.erase(found);
+        }
+    }
+    m_around = around;
+    // In the order given: the view names the nearest first.
+    for (const QUuid &id : ids) {
+        const Key key{id, pixelSize};
+        const auto found = m_pictures.constFind(id);
+        if (pixelSize.isEmpty() || found == m_pictures.cend() || m_scaled.contains(key) || m_failed.contains(key)
+            || m_ahead.contains(key) || m_awaited.contains(key))
+            continue;
+        start(key, found->image, 0);
     }
 }

@@ -258,6 +258,58 @@ private slots:
                  qPrintable(QStringLiteral("cold %1 ms, cached %2 ms, one picture %3 ms").arg(cold).arg(cached).arg(slowest)));
     }
 
+    // Once every picture in view is shown, those of the rows just above and just below it are
+    // decoded as well: a scroll that goes on, or turns back, finds them there.
+    void rowsAroundTheViewAreDecoded_data()
+    {
+        QTest::addColumn<bool>("isGrid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("list") << false;
+    }
+    void rowsAroundTheViewAreDecoded()
+    {
+        QFETCH(bool, isGrid);
+        // Nothing decoded ahead in the clips' order: what is there was asked for around the view.
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        ThumbnailBank bank;
+        for (int i = 0; i < clips.size(); ++i)
+            bank.insert(clips[i].id, pictures[i]);
+        View view(isGrid, clips, nullptr);
+        view.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        if (view.grid)
+            view.grid->grid.verticalScrollBar()->setValue(view.grid->grid.cardRect(clips[30].id)->top());
+        else
+            QVERIFY(view.list->scrollToClip(clips[30].id));
+        view.setThumbnails(&bank);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+
+        // Each clip's picture in viewport coordinates and at its size in pixels.
+        const int height = view.viewport()->height();
+        QList<QUuid> above, below;
+        QSize size;
+        for (const ClipFile &clip : std::as_const(clips)) {
+            QRect picture;
+            if (view.grid) {
+                picture = ClipThumbView::pictureRect(view.grid->grid.toViewport(*view.grid->grid.cardRect(clip.id)));
+            } else {
+                const QRectF row = view.list->rowFrame(int(clips.indexOf(clip))).translated(0, -view.list->scrollOffset());
+                picture = ClipListRowView::coveringFrame(ClipListRowView::thumbnailCell(row, ListColumnWidths()[ListColumnWidths::thumb]))
+                              .toRect();
+            }
+            size = picture.size();
+            if (picture.bottom() < 0 && picture.bottom() > -height / 4)
+                above << clip.id;
+            else if (picture.top() >= height && picture.top() < height + height / 4)
+                below << clip.id;
+        }
+        QVERIFY(!above.isEmpty() && !below.isEmpty());
+        const auto allDecoded = [&](const QList<QUuid> &ids) {
+            return std::all_of(ids.cbegin(), ids.cend(), [&](const QUuid &id) { return bank.isDecoded(id, size); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allDecoded(above) && allDecoded(below), 10000);
+    }
+
     // Cards cut by the top edge with only their names in view cost the paint no decode, and the
     // grid waits only for the pictures it shows.
     void picturesOutOfViewAreNotDecoded()
