@@ -233,9 +233,9 @@ void ListRowsView::lookAround(qreal ratio)
     const int first = rowsBetween(top, bottom).first, last = rowsBetween(top, bottom).second;
     QList<QUuid> below, above;
     for (int i = last + 1; i <= rowsBetween(bottom, bottom + margin).second; ++i)
-        below.append(m_clips[i].id);
+        below.append(m_clips.at(i).id);
     for (int i = first - 1; i >= 0 && i >= rowsBetween(top - margin, top).first; --i)
-        above.append(m_clips[i].id);
+        above.append(m_clips.at(i).id);
     const QRectF frame =
         ClipListRowView::coveringFrame(ClipListRowView::thumbnailCell(rowFrame(0), m_widths[ListColumnWidths::thumb]));
     m_thumbnails.lookAround(below, above, (frame.size() * ratio).toSize());
