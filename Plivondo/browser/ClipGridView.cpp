@@ -380,8 +380,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     const qreal ratio = viewport()->devicePixelRatioF();
     // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
-    if (dirty.contains(viewport()->rect()))
-        m_thumbnails.clear();
+    m_thumbnails.paintStarts(event->region(), viewport()->rect());
 
     for (int row = std::max(0, l.rowAt(visible.top())); row >= 0 && row < l.rows().size(); ++row) {
         const GridLayout::Row &r = l.rows()[row];
@@ -402,10 +401,20 @@ void ClipGridView::paintEvent(QPaintEvent *event)
             ClipThumbView::Look look;
             look.isSelected = m_selectedIDs.contains(clip.id);
             look.isHovering = m_hovered == clip.id;
-            look.picture = pictureFor(clip, pixels, deadline);
+            // A card cut by the edge may show only its names: no picture is asked for, or waited for.
+            look.picture = region.intersects(picture) ? pictureFor(clip, pixels, deadline) : QImage();
             look.backdrop = backdrop();
             ClipThumbView::paint(painter, card, clip, look);
         }
+    }
+
+    // Half a view's worth of rows above and below, for a scroll that goes on or turns back.
+    if (m_thumbnails.mayLookAround()) {
+        const int height = viewport()->height();
+        const GridLayout::Around around = l.clipsAround(m_clips, offset, offset + height - 1, height / 2);
+        const int width = l.metrics().cardWidth;
+        m_thumbnails.lookAround(around.below, around.above,
+                                QSize(int(std::lround(width * ratio)), int(std::lround(ClipThumbView::pictureHeight(width) * ratio))));
     }
 
     if (m_isDragging) {

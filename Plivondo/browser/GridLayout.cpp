@@ -150,6 +150,25 @@ int GridLayout::rowAt(int y) const
     return found == m_rows.cend() ? -1 : int(found - m_rows.cbegin());
 }
 
+GridLayout::Around GridLayout::clipsAround(const QList<ClipFile> &clips, int top, int bottom, int margin) const
+{
+    Around around;
+    const auto take = [&](const Row &r, QList<QUuid> &into) {
+        for (int k = 0; k < r.cardCount; ++k)
+            into.append(clips[clipAt(r.first + k)].id);
+    };
+    const int rowCount = int(m_rows.size());
+    int row = rowAt(bottom);
+    if (row >= 0 && m_rows[row].top <= bottom)
+        ++row;
+    for (; row >= 0 && row < rowCount && m_rows[row].top <= bottom + margin; ++row)
+        take(m_rows[row], around.below);
+    const int inView = rowAt(top);
+    for (row = (inView < 0 ? rowCount : inView) - 1; row >= 0 && m_rows[row].top + m_rows[row].height > top - margin; --row)
+        take(m_rows[row], around.above);
+    return around;
+}
+
 QRect GridLayout::headerRect(int row) const
 {
     const Row &r = m_rows[row];

@@ -91,6 +91,16 @@ public:
     // the last row.
     int rowAt(int y) const;
 
+    // The clips (of the list the rows were built from) of the rows wholly below bottom and
+    // starting within margin of it, and of those wholly above top and ending within margin of
+    // it: each nearest first.
+    struct Around
+    {
+        QList<QUuid> below;
+        QList<QUuid> above;
+    };
+    Around clipsAround(const QList<ClipFile> &clips, int top, int bottom, int margin) const;
+
     // In content coordinates, as placed.
     QRect headerRect(int row) const;
     QRect cardRect(int row, int card) const;

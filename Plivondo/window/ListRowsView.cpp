@@ -77,6 +77,8 @@ void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
         shown = m_thumbnails.take(id) || shown;
     if (!shown)
         return;
+    // The last of them may be one whose row shows only an edge: no paint follows.
+    lookAround(viewport()->devicePixelRatioF());
     // Only the thumbnails: one paint for all of them, the rest of the rows left as they are.
     const qreal top = scrollOffset();
     const auto [first, last] = rowsBetween(top, top + viewport()->height());
@@ -233,8 +235,7 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     painter.translate(0, -offset);
     // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
-    if (event->rect().contains(viewport()->rect()))
-        m_thumbnails.clear();
+    m_thumbnails.paintStarts(event->region(), viewport()->rect());
     for (int i = first; i <= last; ++i) {
         if (!region.intersects(rowFrame(i).toAlignedRect()))
             continue;
@@ -242,6 +243,24 @@ void ListRowsView::paintEvent(QPaintEvent *event)
         const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails.bank(), m_widths, deadline);
         m_thumbnails.painted(clip.id, row.paint(painter, rowFrame(i)));
     }
+    lookAround(viewport()->devicePixelRatioF());
+}
+
+void ListRowsView::lookAround(qreal ratio)
+{
+    // Half a view's worth of rows above and below, for a scroll that goes on or turns back.
+    if (m_clips.isEmpty() || !m_thumbnails.mayLookAround())
+        return;
+    const qreal top = scrollOffset(), bottom = top + viewport()->height(), margin = viewport()->height() / 2.0;
+    const int first = rowsBetween(top, bottom).first, last = rowsBetween(top, bottom).second;
+    QList<QUuid> below, above;
+    for (int i = last + 1; i <= rowsBetween(bottom, bottom + margin).second; ++i)
+        below.append(m_clips.at(i).id);
+    for (int i = first - 1; i >= 0 && i >= rowsBetween(top - margin, top).first; --i)
+        above.append(m_clips.at(i).id);
+    const QRectF frame =
+        ClipListRowView::coveringFrame(ClipListRowView::thumbnailCell(rowFrame(0), m_widths[ListColumnWidths::thumb]));
+    m_thumbnails.lookAround(below, above, (frame.size() * ratio).toSize());
 }
 
 void ListRowsView::mousePressEvent(QMouseEvent *event)

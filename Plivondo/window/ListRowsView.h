@@ -91,6 +91,8 @@ private:
     void updateScrollRange();
     void reportTopClip();
     void thumbnailsReady(const QList<QUuid> &ids);
+    // Starts decoding the pictures of the rows just outside the view, at ratio pixels a point.
+    void lookAround(qreal ratio);
     // The first and last row that meet the span [top, bottom] of the content, or an empty range.
     std::pair<int, int> rowsBetween(qreal top, qreal bottom) const;
 
