@@ -1,5 +1,5 @@
-// How long cards and rows stay blank while a user scrolls 10,000 clips: the grid (1240x1100) and
-// the list (1240x1100), each at 1x and 2x, with thumbnails of the kinds an import keeps (video
+// How long cards and rows stay blank while a user scrolls 10,000 clips: the grid and the list
+// (1240x1100 unless told), each at 1x and 2x, with thumbnails of the kinds an import keeps (video
 // frames within 320x180 and stills on their 640x360 canvas: a test card, a fine cell pattern and
 // a fractal). For each:
 //  - scrolled end to end, 120 points every 16 ms: the share of frames painted while a card or row
@@ -8,8 +8,9 @@
 //    frames 16 ms apart, each 1,000 to 4,000 points on), seeded, each followed by a pause of
 //    300 ms once everything shows: the time from the last step until every visible card or row
 //    shows its picture (median, p95, max), and the share of placeholder frames.
-// Usage: bench_scroll_pictures [gestures [only]]  (all cores; 60 of each gesture unless told;
-//                                                 only: one of grid@1x, list@1x, grid@2x, list@2x)
+// Usage: bench_scroll_pictures [gestures [only [WxH]]]  (all cores; 60 of each gesture unless told;
+//                                                       only: one of grid@1x, list@1x, grid@2x,
+//                                                       list@2x, or "all"; WxH: the view's size)
 //        taskset -c 0,1 bench_scroll_pictures    (two cores: the pool sizes itself by the affinity)
 
 #include "BenchScreens.h"
@@ -234,12 +235,13 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
 }
 
 QString only;
+QSize viewSize(1240, 1100);
 
 template <typename View>
 void measure(const char *name, QScreen *screen, int scale, const std::function<void(View &, const ThumbnailBank &)> &give,
              const QList<QUuid> &ids, const QList<CompactImage> &pictures, int count)
 {
-    if (!only.isEmpty() && only != QStringLiteral("%1@%2x").arg(QLatin1String(name)).arg(scale))
+    if (!only.isEmpty() && only != QStringLiteral("all") && only != QStringLiteral("%1@%2x").arg(QLatin1String(name)).arg(scale))
         return;
     // A bank of its own: nothing decoded for another view is found in its cache.
     ThumbnailBank bank;
@@ -248,13 +250,13 @@ void measure(const char *name, QScreen *screen, int scale, const std::function<v
     Watched<View> view;
     view.setScreen(screen);
     view.move(screen->geometry().topLeft());
-    view.resize(1240, 1100);
+    view.resize(viewSize);
     give(view, bank);
     view.show();
     runFor(pauseMs);
     const QString loadBefore = loadAverage();
     const Figures end = scrollEndToEnd(view);
-    std::printf("%s at %dx, 1240x1100:\n", name, scale);
+    std::printf("%s at %dx, %dx%d:\n", name, scale, viewSize.width(), viewSize.height());
     std::printf("  end to end: %d of %d frames (%.0f%%) painted with placeholders\n", end.blankFrames, end.frames,
                 100.0 * end.blankFrames / std::max(1, end.frames));
     const Gesture gestures[] = {{"flicks", 4, 30, step, step, true}, {"scroll bar drags", 5, 20, 1000, 4000, true}};
@@ -281,6 +283,12 @@ int main(int argc, char **argv)
     QFile::remove(screens);
     const int count = app.arguments().size() > 1 ? app.arguments()[1].toInt() : 60;
     only = app.arguments().value(2);
+    if (const QStringList size = app.arguments().value(3).split(QLatin1Char('x')); size.size() == 2)
+        viewSize = QSize(size[0].toInt(), size[1].toInt());
+    if (viewSize.isEmpty()) {
+        std::fprintf(stderr, "the view's size is WxH, like 1920x1080\n");
+        return 1;
+    }
     if (MediaFixtures::ffmpegPath().isEmpty()) {
         std::fprintf(stderr, "ffmpeg is needed to make the pictures\n");
         return 1;
