@@ -17,6 +17,7 @@
 #include "ClipGridView.h"
 #include "CompactImage.h"
 #include "ListRowsView.h"
+#include "Palette.h"
 #include "ThumbnailBank.h"
 #include "support/MediaFixtures.h"
 #include "support/SeededClips.h"
@@ -161,7 +162,47 @@ struct GestureFigures
     Figures frames;
     std::vector<double> shownAfter;
     int givenUp = 0;
+    int placeholdersLeft = 0; // gestures said done while a placeholder still showed
 };
+
+// The placeholders the window shows now, counted in what was painted (the offscreen backing
+// store, not painted again for this): a short bar of the backdrop's grey on the darker fill,
+// centred in the picture's place, its edges blended where it falls between pixels. A picture
+// whose centre is scrolled off is not seen.
+int placeholdersOnScreen(QWidget &view)
+{
+    const QImage image = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || view.width() <= 0)
+        return -1;
+    const int ratio = std::max(1, int(std::lround(double(image.width()) / view.width())));
+    const QRgb fill = Palette::grey(0.08).rgb();
+    const int barGrey = Palette::grey(0.12).red();
+    const int away = 2 * ratio;
+    const auto at = [&](int x, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]; };
+    const auto isBar = [&](QRgb c) {
+        return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > qRed(fill) && qRed(c) <= barGrey;
+    };
+    // A bar pixel with the fill above and below it.
+    const auto inBar = [&](int x, int y) { return isBar(at(x, y)) && at(x, y - away) == fill && at(x, y + away) == fill; };
+    int found = 0;
+    for (int y = away; y < image.height() - away; ++y)
+        for (int x = 1; x < image.width();) {
+            if (!inBar(x, y) || at(x - 1, y) != fill) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < image.width() && inBar(end, y))
+                ++end;
+            // Once per bar, by its top row, between fills on its left and right.
+            const int length = end - x;
+            if (length >= 12 * ratio && length <= 24 * ratio && end < image.width() && at(end, y) == fill
+                && !inBar(x, y - 1))
+                ++found;
+            x = end;
+        }
+    return found;
+}
 
 template <typename View>
 GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
@@ -188,7 +229,8 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
         double shownMs = -1;
         QEventLoop loop;
         // Once the last position has been painted: a picture may also land where no paint
-        // follows (a card whose picture is cut off by the edge), so the view is watched as well.
+        // follows (a card whose picture is cut off by the edge), so the view is watched as well,
+        // with any repaint a landed picture asked for done first.
         const auto checkShown = [&] {
             if (stopped && paintedSinceMove && !view.awaitsThumbnails() && shownMs < 0) {
                 shownMs = double(sinceStop.nsecsElapsed()) / 1e6;
@@ -204,7 +246,10 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
         QTimer watch;
         watch.setTimerType(Qt::PreciseTimer);
         watch.setInterval(1);
-        QObject::connect(&watch, &QTimer::timeout, &view, checkShown);
+        QObject::connect(&watch, &QTimer::timeout, &view, [&] {
+            QCoreApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
+            checkShown();
+        });
         QTimer wheel;
         wheel.setTimerType(Qt::PreciseTimer);
         wheel.setInterval(stepMs);
@@ -225,10 +270,12 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
         wheel.start();
         loop.exec();
         view.afterPaint = nullptr;
-        if (shownMs < 0)
+        if (shownMs < 0) {
             ++figures.givenUp;
-        else
+        } else {
             figures.shownAfter.push_back(shownMs);
+            figures.placeholdersLeft += placeholdersOnScreen(view) != 0;
+        }
         runFor(pauseMs);
     }
     return figures;
@@ -251,23 +298,31 @@ void measure(const char *name, QScreen *screen, int scale, const std::function<v
     view.setScreen(screen);
     view.move(screen->geometry().topLeft());
     view.resize(viewSize);
-    give(view, bank);
+    // The placeholders are counted on screen only where a bank without pictures shows them.
+    const ThumbnailBank none;
+    give(view, none);
     view.show();
+    runFor(pauseMs);
+    const int withoutPictures = placeholdersOnScreen(view);
+    give(view, bank);
     runFor(pauseMs);
     const QString loadBefore = loadAverage();
     const Figures end = scrollEndToEnd(view);
     std::printf("%s at %dx, %dx%d:\n", name, scale, viewSize.width(), viewSize.height());
+    std::printf("  placeholders on screen: %d with no pictures at all, %d once scrolled end to end\n", withoutPictures,
+                placeholdersOnScreen(view));
     std::printf("  end to end: %d of %d frames (%.0f%%) painted with placeholders\n", end.blankFrames, end.frames,
                 100.0 * end.blankFrames / std::max(1, end.frames));
     const Gesture gestures[] = {{"flicks", 4, 30, step, step, true}, {"scroll bar drags", 5, 20, 1000, 4000, true}};
     for (const Gesture &gesture : gestures) {
         const GestureFigures g = repeat(view, gesture, count);
         std::printf("  %d %s: every picture shown %.1f ms after the scroll stopped (median), p95 %.1f ms, max %.1f ms%s; "
-                    "%d of %d frames (%.0f%%) with placeholders\n",
+                    "%d of %d frames (%.0f%%) with placeholders; %d said done with a placeholder on screen\n",
                     count, gesture.name, percentile(g.shownAfter, 0.5), percentile(g.shownAfter, 0.95),
                     percentile(g.shownAfter, 1.0),
                     g.givenUp ? qPrintable(QStringLiteral(" (%1 never within %2 ms)").arg(g.givenUp).arg(givenUpMs)) : "",
-                    g.frames.blankFrames, g.frames.frames, 100.0 * g.frames.blankFrames / std::max(1, g.frames.frames));
+                    g.frames.blankFrames, g.frames.frames, 100.0 * g.frames.blankFrames / std::max(1, g.frames.frames),
+                    g.placeholdersLeft);
     }
     std::printf("  (load average %s before, %s after)\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     std::fflush(stdout);
