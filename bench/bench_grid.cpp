@@ -256,7 +256,10 @@ void dropRealFiles(ContentView &view, const ScriptedStoreDialogs &dialogs, const
     QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     const double dropMs = timer.nsecsElapsed() / 1e6;
-    const bool shown = runUntil([&] { return !view.store()->isProcessing() && chip->isVisible(); }, 600000);
+    // The chip of an earlier drop may still show: only this move's, usable again, counts.
+    const bool shown = runUntil([&] {
+        return !view.store()->isProcessing() && chip->isVisible() && chip->isEnabled() && chip->label() == chipText;
+    }, 600000);
     const double allMs = timer.nsecsElapsed() / 1e6;
     runFor(50);
     watchdog.stop();

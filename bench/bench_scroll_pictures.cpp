@@ -1,5 +1,5 @@
-// How long cards and rows stay blank while a user scrolls 10,000 clips: the grid (1240x1100) and
-// the list (1240x1100), each at 1x and 2x, with thumbnails of the kinds an import keeps (video
+// How long cards and rows stay blank while a user scrolls 10,000 clips: the grid and the list
+// (1240x1100 unless told), each at 1x and 2x, with thumbnails of the kinds an import keeps (video
 // frames within 320x180 and stills on their 640x360 canvas: a test card, a fine cell pattern and
 // a fractal). For each:
 //  - scrolled end to end, 120 points every 16 ms: the share of frames painted while a card or row
@@ -8,14 +8,16 @@
 //    frames 16 ms apart, each 1,000 to 4,000 points on), seeded, each followed by a pause of
 //    300 ms once everything shows: the time from the last step until every visible card or row
 //    shows its picture (median, p95, max), and the share of placeholder frames.
-// Usage: bench_scroll_pictures [gestures [only]]  (all cores; 60 of each gesture unless told;
-//                                                 only: one of grid@1x, list@1x, grid@2x, list@2x)
+// Usage: bench_scroll_pictures [gestures [only [WxH]]]  (all cores; 60 of each gesture unless told;
+//                                                       only: one of grid@1x, list@1x, grid@2x,
+//                                                       list@2x, or "all"; WxH: the view's size)
 //        taskset -c 0,1 bench_scroll_pictures    (two cores: the pool sizes itself by the affinity)
 
 #include "BenchScreens.h"
 #include "ClipGridView.h"
 #include "CompactImage.h"
 #include "ListRowsView.h"
+#include "Palette.h"
 #include "ThumbnailBank.h"
 #include "support/MediaFixtures.h"
 #include "support/SeededClips.h"
@@ -160,7 +162,47 @@ struct GestureFigures
     Figures frames;
     std::vector<double> shownAfter;
     int givenUp = 0;
+    int placeholdersLeft = 0; // gestures said done while a placeholder still showed
 };
+
+// The placeholders the window shows now, counted in what was painted (the offscreen backing
+// store, not painted again for this): a short bar of the backdrop's grey on the darker fill,
+// centred in the picture's place, its edges blended where it falls between pixels. A picture
+// whose centre is scrolled off is not seen.
+int placeholdersOnScreen(QWidget &view)
+{
+    const QImage image = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || view.width() <= 0)
+        return -1;
+    const int ratio = std::max(1, int(std::lround(double(image.width()) / view.width())));
+    const QRgb fill = Palette::grey(0.08).rgb();
+    const int barGrey = Palette::grey(0.12).red();
+    const int away = 2 * ratio;
+    const auto at = [&](int x, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]; };
+    const auto isBar = [&](QRgb c) {
+        return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > qRed(fill) && qRed(c) <= barGrey;
+    };
+    // A bar pixel with the fill above and below it.
+    const auto inBar = [&](int x, int y) { return isBar(at(x, y)) && at(x, y - away) == fill && at(x, y + away) == fill; };
+    int found = 0;
+    for (int y = away; y < image.height() - away; ++y)
+        for (int x = 1; x < image.width();) {
+            if (!inBar(x, y) || at(x - 1, y) != fill) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < image.width() && inBar(end, y))
+                ++end;
+            // Once per bar, by its top row, between fills on its left and right.
+            const int length = end - x;
+            if (length >= 12 * ratio && length <= 24 * ratio && end < image.width() && at(end, y) == fill
+                && !inBar(x, y - 1))
+                ++found;
+            x = end;
+        }
+    return found;
+}
 
 template <typename View>
 GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
@@ -187,7 +229,8 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
         double shownMs = -1;
         QEventLoop loop;
         // Once the last position has been painted: a picture may also land where no paint
-        // follows (a card whose picture is cut off by the edge), so the view is watched as well.
+        // follows (a card whose picture is cut off by the edge), so the view is watched as well,
+        // with any repaint a landed picture asked for done first.
         const auto checkShown = [&] {
             if (stopped && paintedSinceMove && !view.awaitsThumbnails() && shownMs < 0) {
                 shownMs = double(sinceStop.nsecsElapsed()) / 1e6;
@@ -203,7 +246,10 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
         QTimer watch;
         watch.setTimerType(Qt::PreciseTimer);
         watch.setInterval(1);
-        QObject::connect(&watch, &QTimer::timeout, &view, checkShown);
+        QObject::connect(&watch, &QTimer::timeout, &view, [&] {
+            QCoreApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
+            checkShown();
+        });
         QTimer wheel;
         wheel.setTimerType(Qt::PreciseTimer);
         wheel.setInterval(stepMs);
@@ -224,22 +270,25 @@ GestureFigures repeat(Watched<View> &view, const Gesture &gesture, int count)
         wheel.start();
         loop.exec();
         view.afterPaint = nullptr;
-        if (shownMs < 0)
+        if (shownMs < 0) {
             ++figures.givenUp;
-        else
+        } else {
             figures.shownAfter.push_back(shownMs);
+            figures.placeholdersLeft += placeholdersOnScreen(view) != 0;
+        }
         runFor(pauseMs);
     }
     return figures;
 }
 
 QString only;
+QSize viewSize(1240, 1100);
 
 template <typename View>
 void measure(const char *name, QScreen *screen, int scale, const std::function<void(View &, const ThumbnailBank &)> &give,
              const QList<QUuid> &ids, const QList<CompactImage> &pictures, int count)
 {
-    if (!only.isEmpty() && only != QStringLiteral("%1@%2x").arg(QLatin1String(name)).arg(scale))
+    if (!only.isEmpty() && only != QStringLiteral("all") && only != QStringLiteral("%1@%2x").arg(QLatin1String(name)).arg(scale))
         return;
     // A bank of its own: nothing decoded for another view is found in its cache.
     ThumbnailBank bank;
@@ -248,24 +297,32 @@ void measure(const char *name, QScreen *screen, int scale, const std::function<v
     Watched<View> view;
     view.setScreen(screen);
     view.move(screen->geometry().topLeft());
-    view.resize(1240, 1100);
-    give(view, bank);
+    view.resize(viewSize);
+    // The placeholders are counted on screen only where a bank without pictures shows them.
+    const ThumbnailBank none;
+    give(view, none);
     view.show();
+    runFor(pauseMs);
+    const int withoutPictures = placeholdersOnScreen(view);
+    give(view, bank);
     runFor(pauseMs);
     const QString loadBefore = loadAverage();
     const Figures end = scrollEndToEnd(view);
-    std::printf("%s at %dx, 1240x1100:\n", name, scale);
+    std::printf("%s at %dx, %dx%d:\n", name, scale, viewSize.width(), viewSize.height());
+    std::printf("  placeholders on screen: %d with no pictures at all, %d once scrolled end to end\n", withoutPictures,
+                placeholdersOnScreen(view));
     std::printf("  end to end: %d of %d frames (%.0f%%) painted with placeholders\n", end.blankFrames, end.frames,
                 100.0 * end.blankFrames / std::max(1, end.frames));
     const Gesture gestures[] = {{"flicks", 4, 30, step, step, true}, {"scroll bar drags", 5, 20, 1000, 4000, true}};
     for (const Gesture &gesture : gestures) {
         const GestureFigures g = repeat(view, gesture, count);
         std::printf("  %d %s: every picture shown %.1f ms after the scroll stopped (median), p95 %.1f ms, max %.1f ms%s; "
-                    "%d of %d frames (%.0f%%) with placeholders\n",
+                    "%d of %d frames (%.0f%%) with placeholders; %d said done with a placeholder on screen\n",
                     count, gesture.name, percentile(g.shownAfter, 0.5), percentile(g.shownAfter, 0.95),
                     percentile(g.shownAfter, 1.0),
                     g.givenUp ? qPrintable(QStringLiteral(" (%1 never within %2 ms)").arg(g.givenUp).arg(givenUpMs)) : "",
-                    g.frames.blankFrames, g.frames.frames, 100.0 * g.frames.blankFrames / std::max(1, g.frames.frames));
+                    g.frames.blankFrames, g.frames.frames, 100.0 * g.frames.blankFrames / std::max(1, g.frames.frames),
+                    g.placeholdersLeft);
     }
     std::printf("  (load average %s before, %s after)\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     std::fflush(stdout);
@@ -281,6 +338,12 @@ int main(int argc, char **argv)
     QFile::remove(screens);
     const int count = app.arguments().size() > 1 ? app.arguments()[1].toInt() : 60;
     only = app.arguments().value(2);
+    if (const QStringList size = app.arguments().value(3).split(QLatin1Char('x')); size.size() == 2)
+        viewSize = QSize(size[0].toInt(), size[1].toInt());
+    if (viewSize.isEmpty()) {
+        std::fprintf(stderr, "the view's size is WxH, like 1920x1080\n");
+        return 1;
+    }
     if (MediaFixtures::ffmpegPath().isEmpty()) {
         std::fprintf(stderr, "ffmpeg is needed to make the pictures\n");
         return 1;
