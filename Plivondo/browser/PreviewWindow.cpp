@@ -1,3 +1,4 @@
+#include "InjectedFault.h"
 #include "PreviewWindow.h"
 
 #include "ClipFileType.h"
@@ -182,11 +183,14 @@ void PreviewWindow::decodeOffThread(const QString &path, bool firstVideoFrame)
             FrameGrabber grabber(path);
             picture = grabber.firstFrame(box).image;
         } else {
-            picture = StillImage::decodeFitting(path, box);
+            if (!injectedFault("preview"))
+                picture = StillImage::decodeFitting(path, box);
         }
         QMetaObject::invokeMethod(
             this,
-            [this, picture, firstVideoFrame, generation] {
+            [this, picture, firstVideoFrame, generation, path, box]() mutable {
+                if (!firstVideoFrame && injectedFault("preview"))
+                    picture = StillImage::decodeFitting(path, box);
                 if (generation != m_generation)
                     return;
                 m_picture = picture;

@@ -1,3 +1,4 @@
+#include "InjectedFault.h"
 #include "ContentView.h"
 
 #include "AutoModeGridView.h"
@@ -190,6 +191,7 @@ void ContentView::handleListViewChange(bool on)
     }
     QWidget *window = shownAppWindow();
     m_preListViewWidth = window ? std::optional<qreal>(window->width()) : std::nullopt;
+    injectBlockingWork("listswitch");
     autoFitColumns();
     stopPreviewHeightAnimation();
     m_previewHeight = listPanelHeight(m_store->clips().size());
@@ -332,8 +334,10 @@ void ContentView::handleLoadingChange(bool isLoading)
     autoFitColumns();
     if (m_isListView)
         resizeWindowForList();
-    if (!m_store->autoModeBatches().isEmpty())
+    if (!m_store->autoModeBatches().isEmpty()) {
+        injectBlockingWork("loadend");
         applyAutoModeBatches();
+    }
 }
 
 void ContentView::applyAutoModeBatches()

@@ -1,3 +1,4 @@
+#include "InjectedFault.h"
 #include "ContentView.h"
 
 #include "ClipStore.h"
@@ -276,6 +277,7 @@ void ContentView::refreshOutput()
 
 void ContentView::restoreAll()
 {
+    injectBlockingWork("restoreall");
     m_store->setPrefixes({});
     m_store->setSuffixes({});
 }

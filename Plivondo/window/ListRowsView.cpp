@@ -1,3 +1,4 @@
+#include "InjectedFault.h"
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
@@ -253,6 +254,7 @@ void ListRowsView::mouseMoveEvent(QMouseEvent *event)
     if (!m_banding && std::hypot(travel.x(), travel.y()) < bandThreshold)
         return;
     m_banding = true;
+    injectBlockingWork("band");
     emit bandMoved(m_pressContent, contentPoint(event->position()));
 }
 

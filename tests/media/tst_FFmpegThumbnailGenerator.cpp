@@ -5,6 +5,7 @@
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/VideoInfoPrinter.h"
+#include "support/Waits.h"
 #include "ToolRunner.h"
 
 #include <QDir>
@@ -206,7 +207,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(Generator::probeResolution(QStringLiteral("/x.mov")), QString());
-        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 
     void probesWithoutTheTool()
@@ -279,7 +280,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(Generator::generateThumbnail(QStringLiteral("/x.mov"), &error).isNull());
-        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
         QCOMPARE(error.errorDescription(), description);
     }
 

@@ -5,11 +5,11 @@
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
+#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/VideoInfoPrinter.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -211,7 +211,7 @@ private slots:
         PeakMemory memory;
         if (!memory.start())
             QSKIP("the peak resident size cannot be measured here");
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         QCOMPARE(MediaInfoLoader::loadResolution(file, ClipFileType::video), QString());
         QCOMPARE(MediaInfoLoader::loadVideoInfo(file, ClipFileType::video), VideoInfo());

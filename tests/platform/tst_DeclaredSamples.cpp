@@ -2,10 +2,10 @@
 
 #include "RegularFile.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_tree.write(QStringLiteral("hostile.mov"), bytes);
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         const quint64 entries = entriesOf(path);
         QVERIFY2(entries > quint64(bytes.size()), qPrintable(QString::number(entries)));
@@ -212,7 +212,7 @@ private slots:
         for (int i = 0; i <= DeclaredSamples::boxLimit; ++i)
             padding += free;
         const QString path = m_tree.write(QStringLiteral("padding.mov"), padding);
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         QVERIFY(!DeclaredSamples::fitFile(path));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));

@@ -1,5 +1,6 @@
 #include "FileRevealer.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -54,8 +55,8 @@ private slots:
         const QString config = tree.write(QStringLiteral("bus.conf"), busConfig);
         daemon.start(program, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                QStringLiteral("--print-address")});
-        QVERIFY(daemon.waitForStarted());
-        QTRY_VERIFY(daemon.canReadLine());
+        QVERIFY(daemon.waitForStarted(Waits::hangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), Waits::hangMs);
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         QVERIFY(!address.isEmpty());
     }
@@ -63,7 +64,7 @@ private slots:
     void cleanupTestCase()
     {
         daemon.terminate();
-        daemon.waitForFinished();
+        QVERIFY(daemon.waitForFinished(Waits::hangMs));
     }
 
     void init() { openedFolders.clear(); }
@@ -80,7 +81,7 @@ private slots:
         // A name with a space and a percent sign travels as an encoded file URI.
         const QString file = tree.write(QStringLiteral("Day 1/A001 100%.mov"), "x");
         revealerOn(QStringLiteral("client1")).reveal(file);
-        QTRY_COMPARE(manager.shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 1, Waits::hangMs);
         QCOMPARE(manager.shown.first(), QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
         QCOMPARE(QUrl(manager.shown.first().first()).toLocalFile(), file);
         QTest::qWait(50);
@@ -96,7 +97,7 @@ private slots:
         revealerOn(QStringLiteral("client2")).reveal(file);
         // The bus answers that nobody owns the name; the answer comes later, not during the call.
         QVERIFY(openedFolders.isEmpty());
-        QTRY_COMPARE(openedFolders, QList<QUrl>{QUrl::fromLocalFile(tree.path(QStringLiteral("Day 2")))});
+        QTRY_COMPARE_WITH_TIMEOUT(openedFolders, QList<QUrl>{QUrl::fromLocalFile(tree.path(QStringLiteral("Day 2")))}, Waits::hangMs);
     }
 
     void withoutABusTheFolderOpens()

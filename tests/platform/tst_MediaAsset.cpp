@@ -2,6 +2,7 @@
 
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -78,7 +79,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!MediaAsset(fifo).isOpen());
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 };
 

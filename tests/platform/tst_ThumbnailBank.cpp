@@ -5,6 +5,7 @@
 
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -286,7 +287,7 @@ private slots:
                 ready.clear();
                 return announced.size() >= late.size();
             }(),
-            10000);
+            Waits::hangMs);
         QCOMPARE(announced, late);
         QVERIFY(ready.isEmpty());
 
@@ -333,7 +334,7 @@ private slots:
                 ready.clear();
                 return announced.size() == ids.size();
             }(),
-            30000);
+            Waits::hangMs);
         for (auto it = announced.cbegin(); it != announced.cend(); ++it)
             QCOMPARE(it.value(), 1);
         // Given up ones are late again when asked; the pictures that landed are there. No more
@@ -380,7 +381,7 @@ private slots:
         const QUuid last = QUuid::createUuid();
         bank.insert(last, pictures[0]);
         bank.scaled(last, QSize(380, 214), over, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, Waits::hangMs);
         QCOMPARE(ready.at(0).at(0).value<QList<QUuid>>(), QList<QUuid>{last});
         QTest::qWait(50);
         QCOMPARE(ready.size(), 1);

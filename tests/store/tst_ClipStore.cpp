@@ -1,6 +1,8 @@
 #include "ClipStore.h"
 
+#include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +22,10 @@ private:
             tree.write(QStringLiteral("shoot/") + QLatin1String(name), "x");
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("shoot"))}, false);
-        loaded.wait(10000);
+        if (!loaded.wait(Waits::hangMs)) {
+            QTest::qFail("the import did not finish", __FILE__, __LINE__);
+            return {};
+        }
         QList<QUuid> ids;
         for (const ClipFile &clip : store.clips())
             ids.append(clip.id);
@@ -28,6 +33,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { usePlaceholderInspection(); }
+
     void toggleAndSelectAll()
     {
         ClipStore store;
@@ -59,7 +66,7 @@ private slots:
         // Nothing happens at once, and what is selected afterwards does not matter.
         QVERIFY(store.prefixes().isEmpty());
         store.setSelectedIDs({ids[1]});
-        QTRY_COMPARE(store.prefixes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(store.prefixes().size(), 1, Waits::hangMs);
         QCOMPARE(store.prefixes().value(ids[0]), QStringLiteral("P"));
         QVERIFY(!store.prefixes().contains(ids[1]));
     }
@@ -75,20 +82,20 @@ private slots:
         store.setPrefixForSelection(QStringLiteral("Old"));
         store.setSuffixForSelection(QStringLiteral("S"));
         store.setPrefixForSelection(QStringLiteral("New"));
-        QTRY_COMPARE(store.prefixes().value(ids[1]), QStringLiteral("New"));
+        QTRY_COMPARE_WITH_TIMEOUT(store.prefixes().value(ids[1]), QStringLiteral("New"), Waits::hangMs);
         QCOMPARE(store.suffixes().value(ids[0]), QStringLiteral("S"));
         QCOMPARE(store.suffixes().value(ids[1]), QStringLiteral("S"));
 
         // An empty tag is an entry of its own: the clip counts as pending.
         store.setSelectedIDs({ids[2]});
         store.setPrefixForSelection(QString());
-        QTRY_VERIFY(store.prefixes().contains(ids[2]));
+        QTRY_VERIFY_WITH_TIMEOUT(store.prefixes().contains(ids[2]), Waits::hangMs);
         QCOMPARE(store.prefixes().value(ids[2]), QString());
         QVERIFY(!store.suffixes().contains(ids[2]));
 
         store.setSelectedIDs({ids[0], ids[2]});
         store.setPrefixAndSuffixForSelection(QStringLiteral("A"), QStringLiteral("B"));
-        QTRY_COMPARE(store.suffixes().value(ids[2]), QStringLiteral("B"));
+        QTRY_COMPARE_WITH_TIMEOUT(store.suffixes().value(ids[2]), QStringLiteral("B"), Waits::hangMs);
         QCOMPARE(store.prefixes().value(ids[0]), QStringLiteral("A"));
         QCOMPARE(store.prefixes().value(ids[2]), QStringLiteral("A"));
         QCOMPARE(store.prefixes().value(ids[1]), QStringLiteral("New"));

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -162,7 +163,7 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree->path("Card")}, false);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         const QList<ClipFile> clips = store.clips();
         const auto want = expected();
         QCOMPARE(clips.size(), want.size());
@@ -191,7 +192,7 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree->path("Card")}, true);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(store.clips().size(), expected().size());
         QVERIFY(store.thumbnails().isEmpty());
         QVERIFY(log.lines().isEmpty());

@@ -5,6 +5,7 @@
 #include "ThumbnailBank.h"
 #include "support/GridFixture.h"
 #include "support/PixelChecks.h"
+#include "support/Waits.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -204,16 +205,16 @@ private slots:
         // Another view shows the last clips, their pictures already decoded.
         View other(isGrid, clips.mid(60), &bank);
         other.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(other.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(other.widget(), Waits::hangMs));
         const QHash<int, QRect> otherInView = other.pictures(clips);
         QVERIFY(!otherInView.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(other.viewport()), otherInView).pictures == otherInView.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(other.viewport()), otherInView).pictures == otherInView.size(), Waits::hangMs);
         // Shown first without pictures: what is left for the cold paint is the pictures' cost.
         View view(isGrid, clips.mid(0, 60), nullptr);
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         // Counted from here: the other window has had its repaint for losing the focus.
-        QTRY_VERIFY(!other.widget()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!other.widget()->isActiveWindow(), Waits::hangMs);
         QCoreApplication::processEvents();
         PaintCounter otherPaints;
         other.viewport()->installEventFilter(&otherPaints);
@@ -238,9 +239,9 @@ private slots:
         QVERIFY(first.placeholders > 0);
         QVERIFY(view.awaitsThumbnails());
 
-        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), Waits::hangMs);
         // Cards cut by the edge of the view come too.
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
         QCOMPARE(otherPaints.paints, 0);
 
         before = threadMs();

@@ -1,5 +1,7 @@
 #include "QtStoreDialogs.h"
 
+#include "support/Waits.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
@@ -56,7 +58,7 @@ private slots:
         QCOMPARE(box->defaultButton(), choose);
         QCOMPARE(box->escapeButton(), cancel);
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), Waits::hangMs));
         QVERIFY(choose->mapTo(box.get(), QPoint()).x() < cancel->mapTo(box.get(), QPoint()).x());
     }
 
@@ -110,7 +112,7 @@ private slots:
             reportLocation ? QtStoreDialogs::makeReportLocationBox(name, nullptr)
                            : QtStoreDialogs::makeAlertBox(QStringLiteral("Some files couldn't be moved"), name, nullptr));
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), Waits::hangMs));
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
         QVERIFY(label);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
