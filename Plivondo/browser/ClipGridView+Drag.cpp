@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "ClipGridView.h"
 
 #include "ClipDragData.h"
@@ -168,7 +167,6 @@ void ClipGridView::dragLeaveEvent(QDragLeaveEvent *event)
 
 void ClipGridView::dropEvent(QDropEvent *event)
 {
-    injectBlockingWork("drop");
     const DragKind kind = std::exchange(m_dragKind, DragKind::none);
     setDropTarget(std::nullopt);
     if (kind == DragKind::none || !LocalFileDrop::acceptAsCopy(event)) {

@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "PreviewWindow.h"
 
 #include "ClipFileType.h"
@@ -183,14 +182,11 @@ void PreviewWindow::decodeOffThread(const QString &path, bool firstVideoFrame)
             FrameGrabber grabber(path);
             picture = grabber.firstFrame(box).image;
         } else {
-            if (!injectedFault("preview"))
-                picture = StillImage::decodeFitting(path, box);
+            picture = StillImage::decodeFitting(path, box);
         }
         QMetaObject::invokeMethod(
             this,
-            [this, picture, firstVideoFrame, generation, path, box]() mutable {
-                if (!firstVideoFrame && injectedFault("preview"))
-                    picture = StillImage::decodeFitting(path, box);
+            [this, picture, firstVideoFrame, generation] {
                 if (generation != m_generation)
                     return;
                 m_picture = picture;

@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "ClipStore.h"
 
 #include "FileName.h"
@@ -179,8 +178,6 @@ void ClipStore::flushRenamed(const QList<RenamedFile> &batch, int done, int tota
     m_processingProgress = double(done) / double(total);
     m_processingLabel = QStringLiteral("Renaming file ") + QString::number(done) + QStringLiteral(" of ")
         + QString::number(total) + QStringLiteral("...");
-    if (done * 2 >= total && (done - int(batch.size())) * 2 < total)
-        injectBlockingWork("rename");
     notify();
 }
 

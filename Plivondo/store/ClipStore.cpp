@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "ClipStore.h"
 
 #include "StoreDialogs.h"
@@ -99,20 +98,6 @@ void ClipStore::selectAll()
     all.reserve(m_clips.size());
     for (const ClipFile &clip : m_clips)
         all.insert(clip.id);
-    injectBlockingWork("selectall");
-    if (injectedFault("copyselectall")) {
-        QList<ClipFile> deep;
-        deep.reserve(m_clips.size());
-        for (const ClipFile &clip : std::as_const(m_clips)) {
-            ClipFile c = clip;
-            c.url = QString(clip.url.constData(), clip.url.size());
-            c.sourceFolder = QString(clip.sourceFolder.constData(), clip.sourceFolder.size());
-            c.displayFolder = QString(clip.displayFolder.constData(), clip.displayFolder.size());
-            c.originalName = QString(clip.originalName.constData(), clip.originalName.size());
-            deep.append(c);
-        }
-        m_clips = deep;
-    }
     m_selectedIDs = all;
     notify();
 }

@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "ContentView.h"
 
 #include "AutoModeGridView.h"
@@ -191,7 +190,6 @@ void ContentView::handleListViewChange(bool on)
     }
     QWidget *window = shownAppWindow();
     m_preListViewWidth = window ? std::optional<qreal>(window->width()) : std::nullopt;
-    injectBlockingWork("listswitch");
     autoFitColumns();
     stopPreviewHeightAnimation();
     m_previewHeight = listPanelHeight(m_store->clips().size());
@@ -334,10 +332,8 @@ void ContentView::handleLoadingChange(bool isLoading)
     autoFitColumns();
     if (m_isListView)
         resizeWindowForList();
-    if (!m_store->autoModeBatches().isEmpty()) {
-        injectBlockingWork("loadend");
+    if (!m_store->autoModeBatches().isEmpty())
         applyAutoModeBatches();
-    }
 }
 
 void ContentView::applyAutoModeBatches()

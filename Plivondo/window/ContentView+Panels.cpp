@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "ContentView.h"
 
 #include "ClipStore.h"
@@ -277,7 +276,6 @@ void ContentView::refreshOutput()
 
 void ContentView::restoreAll()
 {
-    injectBlockingWork("restoreall");
     m_store->setPrefixes({});
     m_store->setSuffixes({});
 }

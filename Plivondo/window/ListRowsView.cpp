@@ -1,4 +1,3 @@
-#include "InjectedFault.h"
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
@@ -254,7 +253,6 @@ void ListRowsView::mouseMoveEvent(QMouseEvent *event)
     if (!m_banding && std::hypot(travel.x(), travel.y()) < bandThreshold)
         return;
     m_banding = true;
-    injectBlockingWork("band");
     emit bandMoved(m_pressContent, contentPoint(event->position()));
 }
 
