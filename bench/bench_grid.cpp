@@ -2,33 +2,46 @@
 // of a scrolled frame, the rebuild of the rows, scrub latency on a 1080p H.264 clip with a 1 s
 // GOP, and the GUI thread's largest stall (10 ms precise timer) while scrolling end to end,
 // during a Shift-marquee over 1,000 cards, a storm of 100 pointer moves a second over a card,
-// and a drop of 1,000 files on a folder header. Prints medians (and p95/p99 where asked).
-// Usage: bench_grid  (needs ffmpeg for the clip; runs offscreen unless QT_QPA_PLATFORM says otherwise)
+// and a drop of 1,000 real files (256 KiB each, every third with an .xml sidecar) on a folder
+// header, once within one filesystem and once onto a tmpfs (when this user may mount one): the
+// drop's handling, the time until the move has ended and the undo chip shows it, the largest
+// stall while the files move, and a check that every file and sidecar is in the destination once
+// and nothing stayed behind. Prints medians (and p95/p99 where asked).
+// Usage: bench_grid [drops]  (needs ffmpeg for the clip; runs offscreen unless QT_QPA_PLATFORM says
+// otherwise; "drops" runs the drops alone)
 
 #include "ClipDragData.h"
 #include "ClipGridView.h"
 #include "ClipStore.h"
 #include "ContentView.h"
+#include "FooterBar.h"
+#include "OutlinedChip.h"
 #include "Plivondo2App.h"
 #include "ThumbnailBank.h"
 #include "support/ClipStoreTestAccess.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/StallWatchdog.h"
+#include "support/TmpfsMount.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -63,18 +76,31 @@ QList<QImage> makePictures()
     return pictures;
 }
 
-QList<ClipFile> seed(ClipStore &store, const QString &root, const QList<QImage> &pictures)
+QString clipPath(const QString &root, int folder, int clip)
+{
+    // Names unique across folders, as a camera numbers its clips: the moved files never meet.
+    return root + QStringLiteral("/Card%1/F%1C%2.mov").arg(folder, 3, 10, QLatin1Char('0')).arg(clip, 4, 10, QLatin1Char('0'));
+}
+
+// The clips of 200 folders; rootOf gives the folder each lies in, so that one of them may sit on
+// another filesystem.
+QList<ClipFile> seed(ClipStore &store, const std::function<QString(int folder)> &rootOf, const QList<QImage> &pictures)
 {
     QList<ClipFile> clips;
     clips.reserve(folders * perFolder);
     for (int f = 0; f < folders; ++f)
         for (int i = 0; i < perFolder; ++i) {
-            const ClipFile clip = ClipStoreTestAccess::add(
-                store, root + QStringLiteral("/Card%1/C%2.mov").arg(f, 3, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0')));
+            const ClipFile clip = ClipStoreTestAccess::add(store, clipPath(rootOf(f), f, i));
             ClipStoreTestAccess::setThumbnail(store, clip.id, pictures[(f * perFolder + i) % pictures.size()]);
             clips.append(clip);
         }
     return clips;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Turns the event loop at full speed until the condition holds or the time is up.
@@ -158,6 +184,109 @@ void paintAndRebuild(const QList<ClipFile> &clips, const ThumbnailBank &bank, QS
     std::printf("  scrolling end to end:  largest stall %lld ms\n", static_cast<long long>(watchdog.largestGapMs()));
 }
 
+
+// Every regular file under the roots, by path, with its size.
+std::map<QString, qint64> filesUnder(const QStringList &roots)
+{
+    std::map<QString, qint64> files;
+    for (const QString &root : roots) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            files[it.filePath()] = it.fileInfo().size();
+        }
+    }
+    return files;
+}
+
+// The dropped clips' files (and the sidecars beside them) dragged from outside onto the header of
+// the destination's folder: how long the drop takes, how long until the move has ended and the
+// undo chip offers it, the GUI thread's largest stall meanwhile; then every file under the roots
+// checked against what the move should have left.
+void dropRealFiles(ContentView &view, const ScriptedStoreDialogs &dialogs, const QList<ClipFile> &dropped,
+                   const QString &destination, const QStringList &roots, const QString &where)
+{
+    ClipGridView *grid = view.clipGrid();
+    QWidget *viewport = grid->viewport();
+    const std::map<QString, qint64> before = filesUnder(roots);
+    std::map<QString, qint64> expected = before;
+    qsizetype sidecars = 0;
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const ClipFile &clip : dropped) {
+        urls.append(QUrl::fromLocalFile(clip.url));
+        QString sidecar = clip.url;
+        sidecar.replace(QStringLiteral(".mov"), QStringLiteral(".xml"));
+        for (const QString &path : {clip.url, sidecar}) {
+            const auto found = expected.find(path);
+            if (found == expected.end())
+                continue;
+            const qint64 size = found->second;
+            expected.erase(found);
+            expected[destination + QLatin1Char('/') + QFileInfo(path).fileName()] = size;
+            sidecars += path == sidecar;
+        }
+    }
+    mime.setUrls(urls);
+    const qsizetype alertsBefore = dialogs.alerts.size();
+    // A dropped file of a selected clip would take the whole selection along.
+    view.store()->setSelectedIDs({});
+
+    QUuid headerRow;
+    for (const ClipFile &clip : view.store()->clips())
+        if (clip.sourceFolder == destination) {
+            headerRow = clip.id;
+            break;
+        }
+    grid->scrollToRow(headerRow);
+    runFor(50);
+    const QPoint at = grid->toViewport(*grid->headerRect(destination)).center();
+    const QString chipText =
+        FooterBar::undoText({dropped.size(), QFileInfo(destination).fileName()});
+    OutlinedChip *chip = view.footerBarView()->undoChip();
+    StallWatchdog watchdog;
+    watchdog.start();
+    QElapsedTimer timer;
+    timer.start();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    const double dropMs = timer.nsecsElapsed() / 1e6;
+    const bool shown = runUntil([&] { return !view.store()->isProcessing() && chip->isVisible(); }, 600000);
+    const double allMs = timer.nsecsElapsed() / 1e6;
+    runFor(50);
+    watchdog.stop();
+
+    const std::map<QString, qint64> after = filesUnder(roots);
+    qsizetype missing = 0, unexpected = 0, resized = 0;
+    for (const auto &[path, size] : expected) {
+        const auto found = after.find(path);
+        if (found == after.end())
+            ++missing;
+        else if (found->second != size)
+            ++resized;
+    }
+    for (const auto &[path, size] : after)
+        unexpected += expected.count(path) == 0;
+    std::printf("  drop of %lld files (%lld .xml sidecars) on a header, %s:\n", static_cast<long long>(dropped.size()),
+                static_cast<long long>(sidecars), qPrintable(where));
+    std::printf("    handled in %.1f ms; the move ended and the undo chip shown after %.0f ms%s; largest stall %lld ms\n",
+                dropMs, allMs, shown ? "" : " (never: timed out)", static_cast<long long>(watchdog.largestGapMs()));
+    if (chip->label() != chipText)
+        std::printf("    the chip says \"%s\", not \"%s\"\n", qPrintable(chip->label()), qPrintable(chipText));
+    std::printf("    files: %lld where they belong, %lld missing, %lld of another size, %lld not expected "
+                "(left behind or doubled); %lld alerts\n",
+                static_cast<long long>(expected.size() - missing - resized), static_cast<long long>(missing),
+                static_cast<long long>(resized), static_cast<long long>(unexpected),
+                static_cast<long long>(dialogs.alerts.size() - alertsBefore));
+    for (qsizetype i = alertsBefore; i < dialogs.alerts.size() && i < alertsBefore + 3; ++i)
+        std::printf("    alert: %s %s\n", qPrintable(dialogs.alerts[i].message), qPrintable(dialogs.alerts[i].informativeText));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -169,9 +298,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/plivondo-bench-XXXXXX"));
     const QList<QImage> pictures = makePictures();
 
-    {
+    const bool dropsAlone = application.arguments().value(1) == QStringLiteral("drops");
+    if (!dropsAlone) {
         ClipStore store;
-        const QList<ClipFile> clips = seed(store, dir.path() + QStringLiteral("/Shoot"), pictures);
+        const QString root = dir.path() + QStringLiteral("/Shoot");
+        const QList<ClipFile> clips = seed(store, [&](int) { return root; }, pictures);
         paintAndRebuild(clips, store.thumbnails(), QSize(1240, 1100));
         paintAndRebuild(clips, store.thumbnails(), QSize(1920, 1080));
     }
@@ -181,12 +312,45 @@ int main(int argc, char *argv[])
     QDir().mkpath(dir.path() + QStringLiteral("/Real"));
     const bool haveVideo = MediaFixtures::videoClip(video, 10, 1920, 1080,
                                                     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"});
+    // Its clips' files are there: empty, but for those the drops move, which hold 256 KiB each
+    // and every third an .xml sidecar. The last folder lies on a tmpfs where one can be mounted.
+    const QString shoot = dir.path() + QStringLiteral("/Window");
+    TmpfsMount tmpfs(qint64(512) << 20);
+    const auto rootOf = [&](int f) { return f == folders - 1 && tmpfs.isMounted() ? tmpfs.path() : shoot; };
+    const auto droppedFirst = [](int k) { return k * 7; };      // onto the last folder but one
+    const auto droppedSecond = [](int k) { return k * 7 + 3; }; // onto the last folder
+    {
+        QByteArray bytes(256 * 1024, Qt::Uninitialized);
+        for (qsizetype b = 0; b < bytes.size(); ++b)
+            bytes[b] = char((b * 2654435761u) >> 13);
+        QSet<int> real;
+        for (int k = 0; k < 1000; ++k)
+            real << droppedFirst(k) << droppedSecond(k);
+        for (int f = 0; f < folders; ++f) {
+            QDir().mkpath(QFileInfo(clipPath(rootOf(f), f, 0)).path());
+            for (int i = 0; i < perFolder; ++i) {
+                const int n = f * perFolder + i;
+                const QString path = clipPath(rootOf(f), f, i);
+                std::memcpy(bytes.data(), &n, sizeof n);
+                bool made = writeFile(path, real.contains(n) ? bytes : QByteArray());
+                if (real.contains(n) && n % 3 == 0) {
+                    QString sidecar = path;
+                    made = made && writeFile(sidecar.replace(QStringLiteral(".mov"), QStringLiteral(".xml")),
+                                             QByteArray(2048, 'x'));
+                }
+                if (!made) {
+                    std::fprintf(stderr, "could not make the window's files\n");
+                    return 1;
+                }
+            }
+        }
+    }
     ContentView view;
     ScriptedStoreDialogs dialogs;
     view.store()->setDialogs(&dialogs);
     if (haveVideo)
         ClipStoreTestAccess::add(*view.store(), video);
-    QList<ClipFile> clips = seed(*view.store(), dir.path() + QStringLiteral("/Shoot"), pictures);
+    QList<ClipFile> clips = seed(*view.store(), rootOf, pictures);
     view.store()->setSelectedIDs({});
     view.resize(1240, 1100);
     view.show();
@@ -196,7 +360,7 @@ int main(int argc, char *argv[])
 
     // Shift-marquee from the first card down, the grid scrolling under the pointer, until it
     // spans 1,000 cards.
-    {
+    if (!dropsAlone) {
         grid->verticalScrollBar()->setValue(0);
         const QRect first = grid->toViewport(*grid->cardRect(view.store()->clips().first().id));
         const QPoint from(first.left() + 3, first.top() + 3);
@@ -227,7 +391,7 @@ int main(int argc, char *argv[])
                     static_cast<long long>(watchdog.largestGapMs()), releaseMs);
     }
 
-    if (haveVideo) {
+    if (haveVideo && !dropsAlone) {
         grid->verticalScrollBar()->setValue(0);
         runFor(50);
         const ClipFile real = view.store()->clips().first();
@@ -273,37 +437,25 @@ int main(int argc, char *argv[])
         QApplication::sendEvent(viewport, &leave);
     }
 
-    // 1,000 files of the list dropped on the last folder's header.
+    // 1,000 files dropped on a folder header, then 1,000 others on a folder on another
+    // filesystem.
     {
-        QStringList paths;
-        for (int i = 0; i < 1000; ++i)
-            paths.append(clips[i * 7].url);
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString &path : paths)
-            urls.append(QUrl::fromLocalFile(path));
-        mime.setUrls(urls);
-        grid->scrollToRow(clips.last().id);
-        runFor(50);
-        const QPoint at = grid->toViewport(*grid->headerRect(clips.last().sourceFolder)).center();
-        StallWatchdog watchdog;
-        watchdog.start();
-        QElapsedTimer timer;
-        timer.start();
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-        QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &enter);
-        QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-        QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &drop);
-        const double dropMs = timer.nsecsElapsed() / 1e6;
-        runUntil([&] { return !view.store()->isProcessing(); }, 120000);
-        const double allMs = timer.nsecsElapsed() / 1e6;
-        watchdog.stop();
-        std::printf("  drop of 1,000 files on a header: handled in %.1f ms, the move run over in %.0f ms, "
-                    "largest stall %lld ms\n",
-                    dropMs, allMs, static_cast<long long>(watchdog.largestGapMs()));
+        QList<ClipFile> first, second;
+        for (int k = 0; k < 1000; ++k) {
+            first.append(clips[droppedFirst(k)]);
+            second.append(clips[droppedSecond(k)]);
+        }
+        QStringList roots{shoot};
+        if (tmpfs.isMounted())
+            roots.append(tmpfs.path());
+        dropRealFiles(view, dialogs, first, clips[(folders - 2) * perFolder].sourceFolder, roots,
+                      QStringLiteral("within one filesystem (%1)").arg(QString::fromUtf8(QStorageInfo(shoot).fileSystemType())));
+        if (tmpfs.isMounted())
+            dropRealFiles(view, dialogs, second, clips.last().sourceFolder, roots,
+                          QStringLiteral("from %1 onto a tmpfs (two filesystems)")
+                              .arg(QString::fromUtf8(QStorageInfo(shoot).fileSystemType())));
+        else
+            std::printf("  no drop across filesystems: %s\n", qPrintable(tmpfs.whyNot()));
     }
     return 0;
 }

@@ -3,7 +3,10 @@
 // prints per shape the median time and the largest growth of this process's peak resident
 // size, with the largest peak of any child process so far (ffprobe, ffmpeg, a desktop
 // thumbnailer).
-// Last, eight copies of the first shape are inspected side by side, as an import would.
+// Then eight copies of the first shape are inspected side by side, as an import would.
+// Last, a long legitimate movie with a fragment for every frame, as live recorders write them,
+// must still get its facts: 646,875 fragments (the index entries of a 2.5-hour recording with
+// its sound) and 4.5 million boxes; its figures are printed with them.
 //
 // Usage: bench_hostile_movies [runs]   (default 3)
 
@@ -119,5 +122,16 @@ int main(int argc, char **argv)
     QtConcurrent::blockingMap(&pool, copies, [](const QString &path) { ClipStore::inspectFile(path, ClipFileType::video, true); });
     std::printf("eight copies side by side on %d threads: %.2f ms, peak resident size grew by %lld MiB\n",
                 pool.maxThreadCount(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20));
+
+    const QString live = dir.filePath(QStringLiteral("live.mov"));
+    if (!write(live, QuickTimeFixtures::fragmentPerFrame(646'875, 1)))
+        return 1;
+    memory.start();
+    clock.restart();
+    const ClipStore::Inspection facts = ClipStore::inspectFile(live, ClipFileType::video, false);
+    std::printf("a fragment for every frame (646,875 fragments, %lld bytes): %.2f ms, peak resident size grew by "
+                "%lld MiB, facts: %s, %s fps, %s\n",
+                (long long)QFile(live).size(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20),
+                qPrintable(facts.resolution), qPrintable(facts.fps), qPrintable(facts.duration));
     return 0;
 }

@@ -2,12 +2,19 @@
 // asks for them) against the least any reader must do: libjpeg-turbo decoding the file scaled by
 // the DCT to the thumbnail's size, on one thread. Both run side by side in this one process, on
 // the same files, and the figures are CPU time of the measuring thread.
+// Then progressive JPEGs, whose decode keeps coefficients for the whole picture: a few hundred
+// bytes that declare 15800x15800, and 24-megapixel photographs. Each is inspected once and
+// decoded once by libjpeg-turbo without a memory limit, with wall time and the growth of this
+// process's peak resident size for each.
 // Usage: bench_stills [rounds]
 
 #include "ClipStore.h"
 #include "support/MediaFixtures.h"
+#include "support/PeakMemory.h"
+#include "support/StillFixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -52,7 +59,9 @@ int floorDecode(const QString &path)
         denominator *= 2;
     info.scale_num = 1;
     info.scale_denom = denominator;
-    info.out_color_space = JCS_EXT_BGRX;
+    // Four bytes a pixel either way; libjpeg turns no CMYK into RGB.
+    const bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     std::vector<unsigned char> pixels(size_t(info.output_width) * info.output_height * 4);
     while (info.output_scanline < info.output_height) {
@@ -64,6 +73,55 @@ int floorDecode(const QString &path)
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return width;
+}
+
+// Wall milliseconds and peak resident growth in MiB of one call.
+template<typename Work>
+std::pair<double, qint64> measured(PeakMemory &memory, const Work &work)
+{
+    memory.start();
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return {clock.nsecsElapsed() / 1e6, memory.growth() >> 20};
+}
+
+QByteArray hostile(StillFixtures::Colour colour)
+{
+    return StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), QSize(15800, 15800));
+}
+
+void progressive(const QTemporaryDir &dir)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"hostile 15800x15800 4:2:0", hostile(StillFixtures::Colour::subsampledChroma)},
+        {"hostile 15800x15800 4:4:4", hostile(StillFixtures::Colour::fullChroma)},
+        {"hostile 15800x15800 CMYK", hostile(StillFixtures::Colour::cmyk)},
+        {"photograph 6000x4000 4:2:0", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::subsampledChroma)},
+        {"photograph 6000x4000 4:4:4", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::fullChroma)},
+    };
+    PeakMemory memory;
+    std::printf("progressive JPEGs: our inspection against an unbounded libjpeg-turbo decode (wall ms, peak MiB)\n");
+    for (const auto &file : files) {
+        const QString path = dir.filePath(QStringLiteral("progressive.jpg"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size())
+            return;
+        out.close();
+        bool picture = false;
+        const auto [oursMs, oursMiB] = measured(memory, [&] {
+            picture = !ClipStore::inspectFile(path, ClipFileType::image, true).thumbnail.isNull();
+        });
+        const auto [bareMs, bareMiB] = measured(memory, [&] { floorDecode(path); });
+        std::printf("  %-28s %9lld bytes: ours %8.1f ms %5lld MiB (%s); unbounded %8.1f ms %5lld MiB\n", file.name,
+                    (long long)file.bytes.size(), oursMs, (long long)oursMiB, picture ? "picture" : "no picture", bareMs,
+                    (long long)bareMiB);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -130,5 +188,6 @@ int main(int argc, char **argv)
         std::printf("  libjpeg-turbo DCT-scaled decode:        median %.1f ms CPU (%d decodes)\n", floorMs, decodes);
         std::printf("  ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
     }
+    progressive(dir);
     return 0;
 }

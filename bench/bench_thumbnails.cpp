@@ -8,6 +8,7 @@
 // Usage: bench_thumbnails [stills] [clips] >/dev/null   (figures on stderr, log lines on stdout)
 // Run it once on all cores and once as `taskset -c 0,1 bench_thumbnails` for a two-core machine.
 
+#include "BenchScreens.h"
 #include "ClipGridView.h"
 #include "ClipStore.h"
 #include "ClipThumbView.h"
@@ -79,18 +80,6 @@ bool linkCopies(const QStringList &sources, const QString &folder, const QString
             return false;
     }
     return true;
-}
-
-// Two offscreen screens, the second at twice the pixels per point, for grids at 1x and 2x.
-QString writeScreens(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(R"({ "screens": [
-        { "name": "1x", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 },
-        { "name": "2x", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2 } ] })");
-    return path;
 }
 
 // The grid, watched: how long each paint takes, and the first paint after which no card waits
@@ -184,10 +173,8 @@ ScreenTimes timeScreens(WatchedGrid &grid, const QList<ClipFile> &stills, int fi
 
 int main(int argc, char **argv)
 {
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
-    const QString screens = writeScreens(QDir::temp().filePath(QStringLiteral("bench_thumbnails_%1.json").arg(getpid())));
-    if (platform == QLatin1String("offscreen") && !screens.isEmpty())
-        qputenv("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=%1").arg(screens).toLocal8Bit());
+    const QString screens = QDir::temp().filePath(QStringLiteral("bench_thumbnails_%1.json").arg(getpid()));
+    useOffscreenScreensAt1xAnd2x(screens);
     QApplication app(argc, argv);
     QFile::remove(screens);
     const QStringList args = app.arguments();

@@ -11,6 +11,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libraw-dev libheif-dev libjpeg62-turbo-dev zlib1g-dev
   ffmpeg xvfb xauth fonts-dejavu-core
+  dbus-daemon at-spi2-core
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "AutoModeGridView.h"
 
+#include "AccessibleNotice.h"
+#include "AutoModeGridAccessible.h"
 #include "FolderTile.h"
 
 #include <QPaintEvent>
@@ -18,14 +20,19 @@ AutoModeGridView::AutoModeGridView(QWidget *parent) : QAbstractScrollArea(parent
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
+    AutoModeGridAccessible::install();
 }
 
-void AutoModeGridView::setFolders(const QStringList &folders)
+void AutoModeGridView::setFolders(const QStringList &folders, const QList<int> &clipCounts)
 {
+    if (folders == m_folders && clipCounts == m_clipCounts)
+        return;
+    m_clipCounts = clipCounts;
     if (folders == m_folders)
         return;
     const bool fresh = folders.size() != m_folders.size();
     m_folders = folders;
+    AccessibleNotice::childrenChanged(this);
     updateScrollRange();
     if (fresh)
         verticalScrollBar()->setValue(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QList>
 #include <QRectF>
 #include <QStringList>
 
@@ -19,8 +20,12 @@ public:
     explicit AutoModeGridView(QWidget *parent = nullptr);
 
     const QStringList &folders() const { return m_folders; }
-    // A different number of folders is a fresh grid, scrolled to its top.
-    void setFolders(const QStringList &folders);
+    // A different number of folders is a fresh grid, scrolled to its top. clipCounts holds the
+    // number of clips of each folder, in the same order; it is not painted, but assistive
+    // technology tells it with the folder's name.
+    void setFolders(const QStringList &folders, const QList<int> &clipCounts = {});
+    // The clips of the folder at index, 0 when not told.
+    int clipCount(int index) const { return m_clipCounts.value(index); }
 
     // Every row has six equal cells, a short last row keeping its tiles at the size of full
     // rows; the frames are in the coordinates of the whole grid content.
@@ -37,4 +42,5 @@ private:
     void updateScrollRange();
 
     QStringList m_folders;
+    QList<int> m_clipCounts;
 };

@@ -71,7 +71,7 @@ void ClipGridView::startCardDrag(const QUuid &clipID)
     const int clip = layout().indexOf(clipID);
     if (clip < 0)
         return;
-    const ClipFile dragged = m_clips[clip];
+    const ClipFile dragged = m_clips.at(clip);
     m_frameStore.draggingClipID = dragged.id;
     m_frameStore.dragStartedAt = QDateTime::currentDateTimeUtc();
 
@@ -203,7 +203,7 @@ void ClipGridView::dropOnHeader(const QMimeData *mime, const QString &folder)
         for (const QString &path : LocalFileDrop::paths(mime)) {
             const int index = clipIndexOfPath(QDir::cleanPath(path));
             if (index >= 0)
-                take(m_clips[index].id);
+                take(m_clips.at(index).id);
         }
     }
     // Files that match no clip are let go quietly; the drop still counts as taken.
@@ -218,7 +218,7 @@ int ClipGridView::clipIndexOfPath(const QString &standardizedPath)
         m_indexOfPath.reserve(m_clips.size());
         // The first clip of a path wins, as a search from the front of the list would find it.
         for (int i = int(m_clips.size()) - 1; i >= 0; --i)
-            m_indexOfPath.insert(QDir::cleanPath(m_clips[i].url), i);
+            m_indexOfPath.insert(QDir::cleanPath(m_clips.at(i).url), i);
         m_indexOfPathValid = true;
     }
     return m_indexOfPath.value(standardizedPath, -1);

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include <cmath>
+
 // --- presses, clicks and the marquee ---
 
 void ClipGridView::mousePressEvent(QMouseEvent *event)
@@ -57,9 +59,9 @@ void ClipGridView::mouseMoveEvent(QMouseEvent *event)
         viewport()->update(before.united(toViewport(marqueeRect().toAlignedRect()).adjusted(-2, -2, 2, 2)));
         return;
     }
-    const int distance = (content - m_press.contentAt).manhattanLength();
+    const QPoint travel = content - m_press.contentAt;
     const bool shift = m_press.shift || (event->modifiers() & Qt::ShiftModifier);
-    if (shift && distance >= marqueeMinimumDistance) {
+    if (shift && std::hypot(travel.x(), travel.y()) >= marqueeMinimumDistance) {
         // The marquee spans from where the drag began, and goes on if Shift is let go.
         endHover();
         m_isDragging = true;
@@ -68,7 +70,7 @@ void ClipGridView::mouseMoveEvent(QMouseEvent *event)
         viewport()->update();
         return;
     }
-    if (!shift && m_press.hit.kind == Hit::card && distance >= QApplication::startDragDistance()) {
+    if (!shift && m_press.hit.kind == Hit::card && travel.manhattanLength() >= QApplication::startDragDistance()) {
         const QUuid clip = m_press.hit.clipID;
         m_press = Press();
         endHover();
@@ -109,7 +111,7 @@ void ClipGridView::mouseReleaseEvent(QMouseEvent *event)
 
 void ClipGridView::plainClick(int clip)
 {
-    const QUuid id = m_clips[clip].id;
+    const QUuid id = m_clips.at(clip).id;
     if (onTap)
         onTap(id);
     m_lastSelectedID = id;
@@ -125,7 +127,7 @@ void ClipGridView::shiftClick(int clip)
     // In the order of the clip list, across folders and through collapsed ones alike.
     QSet<QUuid> range;
     for (int i = std::min(from, clip); i <= std::max(from, clip); ++i)
-        range.insert(m_clips[i].id);
+        range.insert(m_clips.at(i).id);
     if (onShiftSelect)
         onShiftSelect(range);
 }
@@ -141,8 +143,8 @@ void ClipGridView::finishMarquee()
         if (r.top > marquee.bottom())
             break;
         for (int k = 0; k < r.cardCount; ++k) {
-            if (QRectF(l.cardRect(row, k)).intersects(marquee))
-                hit.insert(m_clips[l.clipAt(r.first + k)].id);
+            if (selectionMeets(marquee, l.cardRect(row, k)))
+                hit.insert(m_clips.at(l.clipAt(r.first + k)).id);
         }
     }
     m_isDragging = false;
@@ -166,11 +168,11 @@ void ClipGridView::updateHover(const QPoint &viewportPoint)
 {
     const Hit hit = hitAt(viewportPoint);
     // Only a video's picture scrubs; pictures and sound ignore the pointer.
-    if (hit.kind != Hit::card || !hit.onPicture || m_clips[hit.clip].fileType != ClipFileType::video) {
+    if (hit.kind != Hit::card || !hit.onPicture || m_clips.at(hit.clip).fileType != ClipFileType::video) {
         endHover();
         return;
     }
-    const ClipFile &clip = m_clips[hit.clip];
+    const ClipFile &clip = m_clips.at(hit.clip);
     if (m_hovered != clip.id) {
         endHover();
         m_hovered = clip.id;
@@ -200,7 +202,7 @@ void ClipGridView::takeScrubFrame(const QUuid &clip, const QString &path, const 
 {
     // A frame of a clip that has left, or whose file is elsewhere now, is not kept.
     const int index = layout().indexOf(clip);
-    if (index < 0 || m_clips[index].url != path)
+    if (index < 0 || m_clips.at(index).url != path)
         return;
     m_scrubbedClip = clip;
     m_scrubbedFrame = frame;
@@ -214,7 +216,7 @@ void ClipGridView::takeScrubFrame(const QUuid &clip, const QString &path, const 
 
 void ClipGridView::showPreview(int clip)
 {
-    QuickLookPreviewCoordinator::shared().show({m_clips[clip].url}, 0);
+    QuickLookPreviewCoordinator::shared().show({m_clips.at(clip).url}, 0);
 }
 
 void ClipGridView::contextMenuEvent(QContextMenuEvent *event)
@@ -225,7 +227,7 @@ void ClipGridView::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     event->accept();
-    const QString path = m_clips[hit.clip].url;
+    const QString path = m_clips.at(hit.clip).url;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Reveal in Finder"), this, [this, path] {

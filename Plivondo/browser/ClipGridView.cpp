@@ -1,5 +1,6 @@
 #include "ClipGridView.h"
 
+#include "AccessibleNotice.h"
 #include "ClipGridAccessible.h"
 #include "ClipScrubber.h"
 #include "ClipThumbView.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The panel the grid sits in, which also shows round the cards' corners.
@@ -68,6 +70,13 @@ QRectF ClipGridView::selectionRect(const QPointF &dragStart, const QPointF &drag
     return QRectF(x, y, std::max(dragStart.x(), dragCurrent.x()) - x, std::max(dragStart.y(), dragCurrent.y()) - y);
 }
 
+bool ClipGridView::selectionMeets(const QRectF &selection, const QRectF &frame)
+{
+    // QRectF::intersects is false for a rectangle of no width or height.
+    const QRectF s = selection.normalized();
+    return s.left() < frame.right() && frame.left() < s.right() && s.top() < frame.bottom() && frame.top() < s.bottom();
+}
+
 // --- the widget ---
 
 ClipGridView::ClipGridView(QWidget *parent)
@@ -105,9 +114,10 @@ void ClipGridView::setSelectedIDs(const QSet<QUuid> &ids)
     // Equal sets that share their data are told apart at once.
     if (ids == m_selectedIDs)
         return;
-    m_selectedIDs = ids;
+    const QSet<QUuid> before = std::exchange(m_selectedIDs, ids);
     m_selectedPerGroupValid = false;
     viewport()->update();
+    ClipGridAccessible::selectionChanged(this, before);
 }
 
 void ClipGridView::setThumbnails(const ThumbnailBank *thumbnails)
@@ -158,6 +168,7 @@ void ClipGridView::invalidateRows()
         viewport()->update();
         scrollPositionChanged();
     }
+    AccessibleNotice::rowsReplaced(this);
 }
 
 void ClipGridView::invalidatePlaces()
@@ -288,7 +299,7 @@ int ClipGridView::selectedCountOf(int group)
             for (int g = 0; g < l.groups().size(); ++g) {
                 const GridLayout::Group &grp = l.groups()[g];
                 for (int m = grp.first; m < grp.first + grp.count; ++m) {
-                    if (m_selectedIDs.contains(m_clips[l.clipAt(m)].id))
+                    if (m_selectedIDs.contains(m_clips.at(l.clipAt(m)).id))
                         ++m_selectedPerGroup[g];
                 }
             }
@@ -323,7 +334,7 @@ ClipGridView::Hit ClipGridView::hitAt(const QPoint &viewportPoint)
             hit.kind = Hit::card;
             hit.row = row;
             hit.clip = l.clipAt(r.first + k);
-            hit.clipID = m_clips[hit.clip].id;
+            hit.clipID = m_clips.at(hit.clip).id;
             hit.onPicture = ClipThumbView::zoneAt(card, p) == ClipThumbView::Zone::picture;
             return hit;
         }
@@ -369,8 +380,7 @@ void ClipGridView::paintEvent(QPaintEvent *event)
     const qreal ratio = viewport()->devicePixelRatioF();
     // Pictures not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
-    if (dirty.contains(viewport()->rect()))
-        m_thumbnails.clear();
+    m_thumbnails.paintStarts(event->region(), viewport()->rect());
 
     for (int row = std::max(0, l.rowAt(visible.top())); row >= 0 && row < l.rows().size(); ++row) {
         const GridLayout::Row &r = l.rows()[row];
@@ -385,16 +395,26 @@ void ClipGridView::paintEvent(QPaintEvent *event)
             const QRect card = l.cardRect(row, k);
             if (!region.intersects(card))
                 continue;
-            const ClipFile &clip = m_clips[l.clipAt(r.first + k)];
+            const ClipFile &clip = m_clips.at(l.clipAt(r.first + k));
             const QRect picture = ClipThumbView::pictureRect(card);
             const QSize pixels(int(std::lround(picture.width() * ratio)), int(std::lround(picture.height() * ratio)));
             ClipThumbView::Look look;
             look.isSelected = m_selectedIDs.contains(clip.id);
             look.isHovering = m_hovered == clip.id;
-            look.picture = pictureFor(clip, pixels, deadline);
+            // A card cut by the edge may show only its names: no picture is asked for, or waited for.
+            look.picture = region.intersects(picture) ? pictureFor(clip, pixels, deadline) : QImage();
             look.backdrop = backdrop();
             ClipThumbView::paint(painter, card, clip, look);
         }
+    }
+
+    // Half a view's worth of rows above and below, for a scroll that goes on or turns back.
+    if (m_thumbnails.mayLookAround()) {
+        const int height = viewport()->height();
+        const GridLayout::Around around = l.clipsAround(m_clips, offset, offset + height - 1, height / 2);
+        const int width = l.metrics().cardWidth;
+        m_thumbnails.lookAround(around.below, around.above,
+                                QSize(int(std::lround(width * ratio)), int(std::lround(ClipThumbView::pictureHeight(width) * ratio))));
     }
 
     if (m_isDragging) {

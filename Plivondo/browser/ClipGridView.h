@@ -41,8 +41,8 @@ class ClipGridView : public QAbstractScrollArea
 public:
     static constexpr int cardsPerRow = GridLayout::cardsPerRow;
     static constexpr int spacing = 4;
-    // Less than this is a click, not a marquee.
-    static constexpr int marqueeMinimumDistance = 4;
+    // Less than this, in a straight line from the press, is a click, not a marquee.
+    static constexpr qreal marqueeMinimumDistance = 4;
     static constexpr int restoreDelayMs = 400;
 
     // --- the row model ---
@@ -55,6 +55,9 @@ public:
                                           const std::optional<QUuid> &target);
     // The marquee between the drag's start and its current point, never of negative size.
     static QRectF selectionRect(const QPointF &dragStart, const QPointF &dragCurrent);
+    // Whether a marquee or rubber band takes the item in frame: their insides overlap, so edges
+    // that only touch do not meet, and a band of no width or no height meets what it crosses.
+    static bool selectionMeets(const QRectF &selection, const QRectF &frame);
 
     // What follows the pointer while a card is dragged: the selection's size when the card is
     // one of several selected clips, else the card's name.
@@ -98,6 +101,9 @@ public:
     std::function<Qt::DropAction(QDrag *, Qt::DropActions)> dragRunner;
 
     // --- its own state ---
+    // The list as handed over: the grid reads it without copying it, so that the next list
+    // from the window is recognised as the same one.
+    const QList<ClipFile> &clips() const { return m_clips; }
     std::optional<QString> dropTargetFolder() const { return m_dropTargetFolder; }
     std::optional<QUuid> lastSelectedID() const { return m_lastSelectedID; }
     bool isDragging() const { return m_isDragging; }
@@ -126,6 +132,15 @@ public:
     std::optional<HeaderState> headerState(const QString &folder);
     // What a header's button does: collapse the folder, or expand it again.
     void toggleCollapsed(const QString &folder);
+    // --- the cards, as assistive technology reads and works them (ClipGridView+Accessible.cpp) ---
+    const QSet<QUuid> &selectedIDs() const { return m_selectedIDs; }
+    // The groups and cards as laid out now.
+    const GridLayout &gridLayout() { return layout(); }
+    // What a click on the card does, what a double click on its picture does, and its menu's
+    // "Reveal in Finder"; nothing for a clip the grid does not show.
+    void clickCard(const QUuid &clipID);
+    void previewCard(const QUuid &clipID);
+    void revealCard(const QUuid &clipID);
 
     // The id of the row at the top edge of the view; none without rows.
     std::optional<QUuid> topRowID();

@@ -46,10 +46,14 @@ int FolderHeaderView::height()
     return topPadding + 2 * padding + lineHeight;
 }
 
+QString FolderHeaderView::clipsText(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"));
+}
+
 QString FolderHeaderView::countText(int folderCount)
 {
-    return QString(middleDot) + QLatin1Char(' ') + QString::number(folderCount)
-        + (folderCount == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"));
+    return QString(middleDot) + QLatin1Char(' ') + clipsText(folderCount);
 }
 
 QString FolderHeaderView::selectedText(int selectedCount)

@@ -46,6 +46,8 @@ public:
 
     // "· 1 clip", "· 12 clips".
     static QString countText(int folderCount);
+    // "1 clip", "2 clips": a number of clips in words.
+    static QString clipsText(int count);
     // "· 3 selected".
     static QString selectedText(int selectedCount);
     static QString moveHereText() { return QStringLiteral("Move here"); }

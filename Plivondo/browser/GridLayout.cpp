@@ -56,10 +56,16 @@ void GridLayout::build(const QList<ClipFile> &clips, const QSet<QString> &collap
         lastGroup = g;
     }
     int start = 0;
+    int shown = 0;
     for (Group &group : m_groups) {
         group.first = start;
         start += group.count;
+        group.shownBefore = shown;
+        if (!group.isCollapsed)
+            shown += group.count;
     }
+    m_shownCardCount = shown;
+    ++m_generation;
     m_members.resize(n);
     for (qsizetype i = 0; i < n; ++i)
         m_members[m_groups[m_groupOf[i]].first + m_placeInGroup[i]] = int(i);
@@ -111,11 +117,56 @@ int GridLayout::rowOfClip(const QUuid &id) const
     return group.firstRow + m_placeInGroup[index] / cardsPerRow;
 }
 
+int GridLayout::shownIndexOf(int clipIndex) const
+{
+    const Group &group = m_groups[m_groupOf[clipIndex]];
+    return group.isCollapsed ? -1 : group.shownBefore + m_placeInGroup[clipIndex];
+}
+
+int GridLayout::groupAtShown(int shownIndex) const
+{
+    if (shownIndex < 0 || shownIndex >= m_shownCardCount)
+        return -1;
+    // The last group that starts at or before the place; a collapsed group starts where the
+    // next one does, so it is never the one found.
+    const auto after = std::upper_bound(m_groups.cbegin(), m_groups.cend(), shownIndex,
+                                        [](int at, const Group &group) { return at < group.shownBefore; });
+    return int(after - m_groups.cbegin()) - 1;
+}
+
+int GridLayout::clipAtShown(int shownIndex) const
+{
+    const int g = groupAtShown(shownIndex);
+    if (g < 0)
+        return -1;
+    const Group &group = m_groups[g];
+    return m_members[group.first + shownIndex - group.shownBefore];
+}
+
 int GridLayout::rowAt(int y) const
 {
     const auto found = std::upper_bound(m_rows.cbegin(), m_rows.cend(), y,
                                         [](int at, const Row &row) { return at < row.top + row.height; });
     return found == m_rows.cend() ? -1 : int(found - m_rows.cbegin());
+}
+
+GridLayout::Around GridLayout::clipsAround(const QList<ClipFile> &clips, int top, int bottom, int margin) const
+{
+    Around around;
+    const auto take = [&](const Row &r, QList<QUuid> &into) {
+        for (int k = 0; k < r.cardCount; ++k)
+            into.append(clips[clipAt(r.first + k)].id);
+    };
+    const int rowCount = int(m_rows.size());
+    int row = rowAt(bottom);
+    if (row >= 0 && m_rows[row].top <= bottom)
+        ++row;
+    for (; row >= 0 && row < rowCount && m_rows[row].top <= bottom + margin; ++row)
+        take(m_rows[row], around.below);
+    const int inView = rowAt(top);
+    for (row = (inView < 0 ? rowCount : inView) - 1; row >= 0 && m_rows[row].top + m_rows[row].height > top - margin; --row)
+        take(m_rows[row], around.above);
+    return around;
 }
 
 QRect GridLayout::headerRect(int row) const

@@ -28,6 +28,8 @@ public:
         int count = 0;
         bool isCollapsed = false;
         int firstRow = 0;
+        // Cards shown by the groups before this one (a collapsed group shows none).
+        int shownBefore = 0;
     };
 
     struct Row
@@ -67,6 +69,19 @@ public:
     // The clip index of member position m.
     int clipAt(int member) const { return m_members[member]; }
     int contentHeight() const { return m_contentHeight; }
+    // Counts the builds: what was derived from the rows holds while it stays the same.
+    quint64 generation() const { return m_generation; }
+
+    // The cards shown, in their order: every group's clips, except those of collapsed groups.
+    int shownCardCount() const { return m_shownCardCount; }
+    int groupOfClip(int clipIndex) const { return m_groupOf[clipIndex]; }
+    int placeInGroup(int clipIndex) const { return m_placeInGroup[clipIndex]; }
+    // Where the clip's card stands among the cards shown; -1 when its group is collapsed.
+    int shownIndexOf(int clipIndex) const;
+    // The clip index of the shown card at that place, or -1.
+    int clipAtShown(int shownIndex) const;
+    // The group whose cards hold that place among the shown cards, or -1.
+    int groupAtShown(int shownIndex) const;
 
     // The clip with that id: its index in the list, or -1.
     int indexOf(const QUuid &id) const { return m_indexOf.value(id, -1); }
@@ -75,6 +90,16 @@ public:
     // The first row whose bottom lies below y (the row at y, or the one after a gap); -1 past
     // the last row.
     int rowAt(int y) const;
+
+    // The clips (of the list the rows were built from) of the rows wholly below bottom and
+    // starting within margin of it, and of those wholly above top and ending within margin of
+    // it: each nearest first.
+    struct Around
+    {
+        QList<QUuid> below;
+        QList<QUuid> above;
+    };
+    Around clipsAround(const QList<ClipFile> &clips, int top, int bottom, int margin) const;
 
     // In content coordinates, as placed.
     QRect headerRect(int row) const;
@@ -90,4 +115,6 @@ private:
     QHash<QUuid, int> m_indexOf;
     Metrics m_metrics;
     int m_contentHeight = 0;
+    int m_shownCardCount = 0;
+    quint64 m_generation = 0;
 };

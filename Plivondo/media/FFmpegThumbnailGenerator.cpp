@@ -128,6 +128,8 @@ QString FFmpegThumbnailGenerator::FFmpegError::errorDescription() const
         return QStringLiteral("ffmpeg ran but produced no output file");
     case Kind::imageDecodeFailed:
         return QStringLiteral("ffmpeg output could not be decoded as an image");
+    case Kind::fileRefused:
+        return QStringLiteral("file refused, ffmpeg not run: ") + reason;
     }
     return {};
 }
@@ -220,7 +222,7 @@ QImage FFmpegThumbnailGenerator::generateThumbnail(const QString &path, FFmpegEr
         return fail(FFmpegError::ofKind(FFmpegError::Kind::ffmpegNotFound));
     // ffmpeg would index every sample the movie claims before it decodes one.
     if (!DeclaredSamples::fitFile(path))
-        return fail(FFmpegError::processFailed(-1, DeclaredSamples::refusal()));
+        return fail(FFmpegError::fileRefused(DeclaredSamples::refusal()));
 
     const QString output = QDir::tempPath() + QStringLiteral("/plivondo_thumb_")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpg");

@@ -15,20 +15,24 @@ class FFmpegThumbnailGenerator
 public:
     struct FFmpegError
     {
-        enum class Kind { processFailed, ffmpegNotFound, outputFileMissing, imageDecodeFailed };
+        // fileRefused: the movie was not handed to ffmpeg at all (no process ran, so there
+        // is no exit code to tell).
+        enum class Kind { processFailed, ffmpegNotFound, outputFileMissing, imageDecodeFailed, fileRefused };
 
         Kind kind = Kind::processFailed;
         int exitCode = 0;   // processFailed only
         QString stderrText; // processFailed only
+        QString reason;     // fileRefused only: why
 
         // The text the thumbnail chain logs.
         QString errorDescription() const;
 
         static FFmpegError processFailed(int exitCode, const QString &stderrText)
         {
-            return {Kind::processFailed, exitCode, stderrText};
+            return {Kind::processFailed, exitCode, stderrText, {}};
         }
-        static FFmpegError ofKind(Kind kind) { return {kind, 0, {}}; }
+        static FFmpegError fileRefused(const QString &reason) { return {Kind::fileRefused, 0, {}, reason}; }
+        static FFmpegError ofKind(Kind kind) { return {kind, 0, {}, {}}; }
         friend bool operator==(const FFmpegError &, const FFmpegError &) = default;
     };
 

@@ -85,11 +85,11 @@ QImage fallbackThumbnail(const QString &path, const LogSubject &file)
     return {};
 }
 
-QImage loadVideoThumbnail(const QString &path)
+QImage loadVideoThumbnail(const QString &path, const MediaAsset &asset)
 {
     const LogSubject file = subjectOf(path);
     const bool pro = isProFormat(file.ext);
-    const bool readable = MediaAsset(path).isReadable();
+    const bool readable = asset.isReadable();
     Log::line(file.tag() + QStringLiteral("] isReadable: ") + (readable ? QStringLiteral("true") : QStringLiteral("false"))
               + emDash + file.name);
     if (!readable)
@@ -161,11 +161,16 @@ MediaInfoLoader::StillFacts MediaInfoLoader::loadStill(const QString &path, bool
     return facts;
 }
 
+QImage MediaInfoLoader::videoThumbnail(const QString &path, const MediaAsset &asset)
+{
+    return fitForStorage(loadVideoThumbnail(path, asset));
+}
+
 QImage MediaInfoLoader::loadThumbnail(const QString &path, ClipFileType kind)
 {
     switch (kind) {
     case ClipFileType::video:
-        return fitForStorage(loadVideoThumbnail(path));
+        return videoThumbnail(path, MediaAsset(path));
     case ClipFileType::image:
         return fitForStorage(loadImageThumbnail(path));
     case ClipFileType::audio:

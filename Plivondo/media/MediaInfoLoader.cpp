@@ -12,11 +12,10 @@ namespace {
 
 // The audio format summary: the chunks of a Broadcast Wave file first, else the first audio
 // track as the media library reads it.
-QString audioFormatSummary(const QString &path)
+QString audioFormatSummary(const std::optional<BWFInfo> &bwf, const MediaAsset &asset)
 {
-    if (const std::optional<BWFInfo> bwf = readBWFInfo(path); bwf && bwf->sampleRate != 0)
+    if (bwf && bwf->sampleRate != 0)
         return MediaText::audioFormat(bwf->sampleRate, bwf->bitDepth, bwf->channels);
-    const MediaAsset asset(path);
     const QList<int> audio = asset.tracks(MediaAsset::TrackKind::audio);
     if (audio.isEmpty())
         return {};
@@ -53,21 +52,18 @@ QString videoResolution(const MediaAsset &asset)
     return MediaText::resolution(natural->width(), natural->height());
 }
 
-VideoInfo movieInfo(const QString &path)
+VideoInfo movieInfo(const QString &path, const MediaAsset &asset)
 {
     VideoInfo info;
     QString guessedRate; // what ffprobe would print as the rate of a track without frames
-    {
-        const MediaAsset asset(path);
-        const QList<int> video = asset.tracks(MediaAsset::TrackKind::video);
-        if (!video.isEmpty()) {
-            info.fps = MediaText::frameRate(asset.nominalFrameRate(video.first()));
-            guessedRate = MediaText::frameRate(asset.timeBaseGuess(video.first()));
-        }
-        info.duration = durationText(asset);
-        if (asset.hasTimecodeTrack())
-            info.timecode = asset.startTimecode();
+    const QList<int> video = asset.tracks(MediaAsset::TrackKind::video);
+    if (!video.isEmpty()) {
+        info.fps = MediaText::frameRate(asset.nominalFrameRate(video.first()));
+        guessedRate = MediaText::frameRate(asset.timeBaseGuess(video.first()));
     }
+    info.duration = durationText(asset);
+    if (asset.hasTimecodeTrack())
+        info.timecode = asset.startTimecode();
     if (!info.fps.isEmpty() && !info.duration.isEmpty())
         return info;
 
@@ -82,45 +78,66 @@ VideoInfo movieInfo(const QString &path)
     return info;
 }
 
+// The resolution of a movie or a sound, from its opened container (and its chunks, for a sound).
+QString mediaResolution(const QString &path, ClipFileType kind, const MediaAsset &asset, const std::optional<BWFInfo> &bwf)
+{
+    if (kind == ClipFileType::audio)
+        return audioFormatSummary(bwf, asset);
+    const QString resolution = videoResolution(asset);
+    return resolution.isEmpty() ? FFmpegThumbnailGenerator::probeResolution(path) : resolution;
+}
+
+VideoInfo mediaVideoInfo(const QString &path, ClipFileType kind, const MediaAsset &asset,
+                         const std::optional<BWFInfo> &bwf)
+{
+    if (kind == ClipFileType::video)
+        return movieInfo(path, asset);
+    VideoInfo info;
+    info.duration = durationText(asset);
+    if (bwf)
+        info.timecode = bwf->timecodeString();
+    return info;
+}
+
+// A sound's chunks are read only for a sound.
+std::optional<BWFInfo> chunksOf(const QString &path, ClipFileType kind)
+{
+    return kind == ClipFileType::audio ? readBWFInfo(path) : std::nullopt;
+}
+
 } // namespace
 
 QString MediaInfoLoader::loadResolution(const QString &path, ClipFileType kind)
 {
-    switch (kind) {
-    case ClipFileType::image: {
+    if (kind == ClipFileType::image) {
         const QSize size = StillImage::pixelSize(path);
         return size.isValid() ? MediaText::resolution(size.width(), size.height()) : QString();
     }
-    case ClipFileType::audio:
-        return audioFormatSummary(path);
-    case ClipFileType::video:
-        break;
-    }
-    QString resolution;
-    {
-        const MediaAsset asset(path);
-        resolution = videoResolution(asset);
-    }
-    return resolution.isEmpty() ? FFmpegThumbnailGenerator::probeResolution(path) : resolution;
+    return mediaResolution(path, kind, MediaAsset(path), chunksOf(path, kind));
 }
 
 VideoInfo MediaInfoLoader::loadVideoInfo(const QString &path, ClipFileType kind)
 {
-    switch (kind) {
-    case ClipFileType::image:
+    if (kind == ClipFileType::image)
         return {};
-    case ClipFileType::audio: {
-        VideoInfo info;
-        {
-            const MediaAsset asset(path);
-            info.duration = durationText(asset);
-        }
-        if (const std::optional<BWFInfo> bwf = readBWFInfo(path))
-            info.timecode = bwf->timecodeString();
-        return info;
+    return mediaVideoInfo(path, kind, MediaAsset(path), chunksOf(path, kind));
+}
+
+MediaInfoLoader::MediaFacts MediaInfoLoader::loadMedia(const QString &path, ClipFileType kind, bool thumbnailWanted)
+{
+    MediaFacts facts;
+    if (kind == ClipFileType::image)
+        return facts;
+    {
+        const MediaAsset asset(path);
+        const std::optional<BWFInfo> bwf = chunksOf(path, kind);
+        facts.resolution = mediaResolution(path, kind, asset, bwf);
+        facts.video = mediaVideoInfo(path, kind, asset, bwf);
+        facts.bwf = bwf;
+        if (thumbnailWanted && kind == ClipFileType::video)
+            facts.thumbnail = videoThumbnail(path, asset);
     }
-    case ClipFileType::video:
-        break;
-    }
-    return movieInfo(path);
+    if (thumbnailWanted && kind == ClipFileType::audio)
+        facts.thumbnail = loadThumbnail(path, kind);
+    return facts;
 }

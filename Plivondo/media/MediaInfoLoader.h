@@ -1,10 +1,15 @@
 #pragma once
 
+#include "BWFInfo.h"
 #include "ClipFileType.h"
 #include "VideoInfo.h"
 
 #include <QImage>
 #include <QString>
+
+#include <optional>
+
+class MediaAsset;
 
 // The media facts of a file as display texts, and its thumbnail. Every call blocks the calling
 // thread (it may run tools and decoders) and is safe on any thread; none of them fails: a fact
@@ -24,4 +29,19 @@ public:
         QImage thumbnail;
     };
     static StillFacts loadStill(const QString &path, bool thumbnailWanted);
+
+    // The same for a movie or a sound: its resolution, video info and, when wanted, thumbnail,
+    // with its container opened once for all three, and the Broadcast Wave chunks of a sound
+    // (read once too) for whoever wants more of them.
+    struct MediaFacts
+    {
+        QString resolution;
+        VideoInfo video;
+        QImage thumbnail;
+        std::optional<BWFInfo> bwf;
+    };
+    static MediaFacts loadMedia(const QString &path, ClipFileType kind, bool thumbnailWanted);
+
+private:
+    static QImage videoThumbnail(const QString &path, const MediaAsset &asset);
 };

@@ -131,7 +131,14 @@ struct Track
 class Walk
 {
 public:
+    // Boxes take eight bytes at the least: no more are met in bytes read once.
+    explicit Walk(qint64 bytes)
+        : m_boxBudget(quint64(std::max<qint64>(0, bytes)) / 8)
+    {
+    }
+
     quint64 entries() const { return m_entries; }
+    quint64 boxes() const { return m_boxes; }
 
     // The boxes of [begin, end) in `bytes`, children of a box of type `parent`.
     void walk(Bytes &bytes, qint64 begin, qint64 end, quint32 parent, int depth, Track *track)
@@ -142,10 +149,8 @@ public:
             const std::optional<Box> box = boxAt(bytes, at, end);
             if (!box)
                 return;
-            if (++m_boxes > DeclaredSamples::boxLimit) {
-                m_entries = unbounded;
+            if (!countBox())
                 return;
-            }
             if (!visit(bytes, *box, parent, depth, track))
                 return;
             at = box->end;
@@ -153,6 +158,15 @@ public:
     }
 
 private:
+    // False, and the walk given up, once more boxes were met than the bytes read can hold.
+    bool countBox()
+    {
+        if (++m_boxes <= m_boxBudget)
+            return true;
+        m_entries = unbounded;
+        return false;
+    }
+
     // A box as the demuxer reads it: a 64-bit size after a size of 1, the rest of the
     // enclosing box for a size of 0, cut at the end of the enclosing box.
     static std::optional<Box> boxAt(Bytes &bytes, qint64 at, qint64 end)
@@ -346,7 +360,7 @@ private:
         qint64 at = box.body + 8;
         for (quint32 i = 0, count = be32(head, 4); i < count && m_entries != unbounded; ++i) {
             const QByteArrayView entryHeader = bytes.at(at, 8);
-            if (entryHeader.size() < 8 || be32(entryHeader, 0) < 8 || ++m_boxes > DeclaredSamples::boxLimit)
+            if (entryHeader.size() < 8 || be32(entryHeader, 0) < 8 || !countBox())
                 return;
             const qint64 end = std::min<qint64>(at + be32(entryHeader, 0), bytes.size());
             search(bytes, at + 16, end, depth, track);
@@ -417,34 +431,44 @@ private:
                        reinterpret_cast<const Bytef *>(deflated.constData()), uLong(deflated.size())) != Z_OK)
             return; // nothing the demuxer could read either
         inflated.truncate(qsizetype(length));
+        m_boxBudget += quint64(inflated.size()) / 8;
         BufferBytes header(inflated);
         walk(header, 0, header.size(), fourCC("moov"), depth + 1, track);
     }
 
     quint64 m_entries = 0;
-    int m_boxes = 0;
+    quint64 m_boxes = 0;
+    quint64 m_boxBudget;
     qint64 m_searched = 0;
 };
 
 } // namespace
 
-quint64 DeclaredSamples::indexEntries(const RegularFile &file)
+DeclaredSamples::Count DeclaredSamples::count(const RegularFile &file)
 {
     if (!file.isOpen())
-        return 0;
+        return {};
     FileBytes bytes(file);
-    Walk walk;
+    Walk walk(bytes.size());
     walk.walk(bytes, 0, bytes.size(), 0, 0, nullptr);
-    return walk.entries();
+    return {walk.entries(), walk.boxes()};
 }
 
-bool DeclaredSamples::fitFile(const QString &path)
+quint64 DeclaredSamples::indexEntries(const RegularFile &file)
+{
+    return count(file).indexEntries;
+}
+
+bool DeclaredSamples::fitFile(const QString &path, quint64 *boxes)
 {
     const RegularFile file(path);
-    return !file.isOpen() || indexEntries(file) <= quint64(file.size());
+    const Count counted = count(file);
+    if (boxes)
+        *boxes = counted.boxes;
+    return !file.isOpen() || counted.indexEntries <= quint64(file.size());
 }
 
 QString DeclaredSamples::refusal()
 {
-    return QStringLiteral("not opened: it declares more samples than its size can hold");
+    return QStringLiteral("it declares more samples than its size can hold");
 }

@@ -16,22 +16,34 @@ class RegularFile;
 // The boxes are walked the way the demuxer walks them: any box type it reads is read here
 // wherever it stands, and what the demuxer reads at offsets that depend on the codec (the
 // extensions of a sample description) is searched byte by byte.
+//
+// Every box takes at least eight bytes, and a walk that reads each byte once meets no more
+// boxes than its bytes can hold: a live recorder's file with a fragment for every frame holds
+// millions, and is walked to its end. A walk that meets more is reading the same bytes again
+// (sample descriptions that run on over the rest of the file, movies found inside them) and
+// its file is refused.
 class DeclaredSamples
 {
 public:
-    // No more than this many boxes are walked; a file with more is refused.
-    static constexpr int boxLimit = 4'000'000;
-
     // The index entries the file declares: per track its sample count (uncompressed sound
     // timed one sample at a time is indexed by chunk: its chunk count) times the number of
     // its edits, plus the samples of every fragment run and sample encryption table. 0 for a
     // file that holds no such boxes; the largest value when the walk had to give up.
     static quint64 indexEntries(const RegularFile &file);
 
-    // Whether the file may be handed to a demuxer: false when it declares more index entries
-    // than it has bytes. A file that cannot be opened is left to the demuxer to refuse.
-    static bool fitFile(const QString &path);
+    // Those entries and the boxes the walk met (what a demuxer reads to build them).
+    struct Count
+    {
+        quint64 indexEntries = 0;
+        quint64 boxes = 0;
+    };
+    static Count count(const RegularFile &file);
 
-    // Why a file was not opened, for log lines and error texts.
+    // Whether the file may be handed to a demuxer: false when it declares more index entries
+    // than it has bytes. A file that cannot be opened is left to the demuxer to refuse. The
+    // boxes met are stored in *boxes when it is given.
+    static bool fitFile(const QString &path, quint64 *boxes = nullptr);
+
+    // Why a file is refused, for log lines and error texts.
     static QString refusal();
 };

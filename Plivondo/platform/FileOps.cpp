@@ -202,12 +202,17 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
+// A hidden name in folder that is most likely free.
+QByteArray hiddenName(const QByteArray &folder)
+{
+    return folder + "/.plivondo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+}
+
 // A new empty file with a hidden, unused name in folder; the descriptor is open for writing.
 int createHiddenTemp(const QByteArray &folder, int mode, QByteArray *tempPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = folder + "/.plivondo-"
-            + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const QByteArray candidate = hiddenName(folder);
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *tempPath = candidate;
@@ -263,6 +268,72 @@ int claimName(const QByteArray &from, const QByteArray &to)
         ::unlink(to.constData());
     errno = err;
     return -1;
+}
+
+// Gives a file that was taken aside its name back; should another file have taken that name
+// meanwhile, the first free "name (n)" beside it, so that it is never left hidden.
+void putBack(const QByteArray &aside, const QByteArray &path)
+{
+    if (claimName(aside, path) == 0 || errno != EEXIST)
+        return;
+    const QString name = FileName::lastComponent(QFile::decodeName(path));
+    const QString folder = FileName::parentFolder(QFile::decodeName(path));
+    const QString extension = FileName::extension(name);
+    for (int n = 2; n < 100; ++n) {
+        const QString candidate = folder + QLatin1Char('/') + FileName::baseName(name) + QStringLiteral(" (")
+            + QString::number(n) + QLatin1Char(')') + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+        if (claimName(aside, QFile::encodeName(candidate)) == 0 || errno != EEXIST)
+            return;
+    }
+}
+
+enum class Removal { removed, gone, kept, failed };
+
+// Removes the file at path only while it is the one meant (isOurs holds for it), never by its
+// name alone: it is first taken out of the way under a hidden name in its folder, so that what is
+// checked is exactly what is removed, and anything else goes back under its name. On `failed`
+// errno tells why; `gone` means nothing had the name.
+Removal removeIfStill(const QByteArray &path, const std::function<bool(const struct stat &)> &isOurs)
+{
+    const QByteArray folder = QFile::encodeName(FileName::parentFolder(QFile::decodeName(path)));
+    QByteArray aside;
+    for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
+        const QByteArray candidate = hiddenName(folder);
+        if (claimName(path, candidate) == 0)
+            aside = candidate;
+        else if (errno == ENOENT)
+            return Removal::gone;
+        else if (errno != EEXIST)
+            return Removal::failed;
+    }
+    if (aside.isEmpty()) {
+        errno = EEXIST;
+        return Removal::failed;
+    }
+    struct stat st;
+    if (::lstat(aside.constData(), &st) == 0 && isOurs(st)) {
+        if (::unlink(aside.constData()) == 0)
+            return Removal::removed;
+        const int err = errno;
+        putBack(aside, path);
+        errno = err;
+        return Removal::failed;
+    }
+    putBack(aside, path);
+    return Removal::kept;
+}
+
+bool isFile(const struct stat &st, const FileIdentity &identity)
+{
+    return quint64(st.st_dev) == identity.device && quint64(st.st_ino) == identity.inode;
+}
+
+// The name has passed to another file than the one meant.
+ErrorValue notOwnFileError(const QString &source)
+{
+    return fileError(ESTALE, quoted(FileName::lastComponent(source)) + QStringLiteral(" couldn\u2019t be moved because the item of that name in ")
+                                 + quoted(FileName::lastComponent(FileName::parentFolder(source)))
+                                 + QStringLiteral(" is no longer the same file."));
 }
 
 bool writeAll(int fd, const char *data, qint64 size)
@@ -347,17 +418,11 @@ int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mo
     return 0;
 }
 
-} // namespace
-
-void FileOps::setCopyStepHookForTesting(CopyStepHook hook)
-{
-    std::lock_guard lock(copyHookMutex);
-    copyStepHook = std::move(hook);
-}
-
 // The copy becomes visible under the target name only when complete and on disk, and the
 // source goes only after that, and only while it is still the very file that was copied.
-std::optional<ErrorValue> FileOps::moveByCopy(const QString &source, const QString &target)
+// Whatever is taken back or removed is checked to be the very file meant, never by name alone.
+std::optional<ErrorValue> copyThenRemove(const QString &source, const QString &target, const FileIdentity &own,
+                                         FileIdentity *arrived, const FileOps::CopyAnnouncement &beforeCopyAppears)
 {
     const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(target);
@@ -372,15 +437,18 @@ std::optional<ErrorValue> FileOps::moveByCopy(const QString &source, const QStri
     struct stat st;
     if (::fstat(in.fd, &st) != 0)
         return moveError(errno, source, target);
+    if (!own.isNull() && !isFile(st, own))
+        return notOwnFileError(source);
     if (!S_ISREG(st.st_mode))
         return moveError(EXDEV, source, target);
     struct stat existing;
     if (::lstat(dst.constData(), &existing) == 0)
         return moveError(EEXIST, source, target); // spare the copy; the claim checks again
 
-    reachCopyStep(CopyStep::copying, source);
+    reachCopyStep(FileOps::CopyStep::copying, source);
     struct stat copiedFrom = st;  // the source as it stood when its copy ended
     bool changedWhileCopied = false;
+    FileIdentity copy;
     const int copied = writeHiddenThenClaim(folder, dst, 0600, [&](int out) {
         if (!copyContents(in.fd, out, st.st_size) || ::fstat(in.fd, &copiedFrom) != 0)
             return false;
@@ -390,59 +458,107 @@ std::optional<ErrorValue> FileOps::moveByCopy(const QString &source, const QStri
         }
         (void)::fchown(out, st.st_uid, st.st_gid); // only possible for some callers; best effort
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        return ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0;
+        if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0)
+            return false;
+        copy = FileIdentity::ofOpen(out);
+        if (beforeCopyAppears)
+            beforeCopyAppears(copy);
+        return true;
     });
     if (changedWhileCopied)
         return changedWhileCopiedError(source, target);
     if (copied != 0)
         return moveError(copied, source, target, targetFolder);
-    reachCopyStep(CopyStep::copied, source);
+    reachCopyStep(FileOps::CopyStep::copied, source);
 
     // The name may have gone to another file while we copied (the source renamed, a new file
     // under its old name): that file is not ours to remove, and the copy would be a stray twin.
-    struct stat now;
-    if (::lstat(src.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-        ::unlink(dst.constData());
-        return moveError(ENOENT, source, target);
-    }
     // Written to since the copy ended: the copy lacks the latest bytes, the source keeps them.
-    if (!unchangedSince(copiedFrom, now)) {
-        ::unlink(dst.constData());
-        return changedWhileCopiedError(source, target);
+    bool sameFile = true;
+    const Removal removal = removeIfStill(src, [&](const struct stat &now) {
+        sameFile = now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+        return sameFile && unchangedSince(copiedFrom, now);
+    });
+    if (removal == Removal::removed) {
+        if (arrived)
+            *arrived = copy;
+        return std::nullopt;
     }
-    if (::unlink(src.constData()) != 0) {
-        // The source must stay whole and single: take the copy back out again.
-        const int err = errno;
-        ::unlink(dst.constData());
+    // The source must stay whole and single: take the copy back out again, if it is still ours
+    // to take (something else may have come to have its name since).
+    const int err = errno;
+    removeIfStill(dst, [&](const struct stat &now) { return isFile(now, copy); });
+    switch (removal) {
+    case Removal::gone:
+        return moveError(ENOENT, source, target);
+    case Removal::kept:
+        return sameFile ? changedWhileCopiedError(source, target) : moveError(ENOENT, source, target);
+    default:
         return moveError(err, source, target, FileName::parentFolder(source));
     }
-    return std::nullopt;
 }
 
-std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QString &target)
+std::optional<ErrorValue> moveFile(const QString &source, const QString &target, const FileIdentity &own,
+                                   FileIdentity *arrived, const FileOps::CopyAnnouncement &beforeCopyAppears)
 {
     const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(target);
     if (src.isEmpty() || dst.isEmpty())
         return moveError(ENOENT, source, target);
+    if (!own.isNull()) {
+        const FileIdentity now = FileIdentity::of(source);
+        if (now.isNull())
+            return moveError(ENOENT, source, target);
+        if (now != own)
+            return notOwnFileError(source);
+    }
     if (std::optional<ErrorValue> broken = linkThatWouldBreak(source, target))
         return broken;
 
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+    auto renamed = [&]() -> std::optional<ErrorValue> {
+        if (arrived)
+            *arrived = own.isNull() ? FileIdentity::of(target) : own;
         return std::nullopt;
+    };
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return renamed();
     int err = errno;
     if (err == EXDEV)
-        return moveByCopy(source, target);
+        return copyThenRemove(source, target, own, arrived, beforeCopyAppears);
     if (!isNotSupported(err))
         return moveError(err, source, target);
 
     // Older kernels or filesystems without the flag.
     if (claimName(src, dst) == 0)
-        return std::nullopt;
+        return renamed();
     err = errno;
     if (err == EXDEV)
-        return moveByCopy(source, target);
+        return copyThenRemove(source, target, own, arrived, beforeCopyAppears);
     return moveError(err, source, target);
+}
+
+} // namespace
+
+void FileOps::setCopyStepHookForTesting(CopyStepHook hook)
+{
+    std::lock_guard lock(copyHookMutex);
+    copyStepHook = std::move(hook);
+}
+
+std::optional<ErrorValue> FileOps::moveByCopy(const QString &source, const QString &target)
+{
+    return copyThenRemove(source, target, {}, nullptr, {});
+}
+
+std::optional<ErrorValue> FileOps::moveNoReplace(const QString &source, const QString &target)
+{
+    return moveFile(source, target, {}, nullptr, {});
+}
+
+std::optional<ErrorValue> FileOps::moveOwnFile(const QString &source, const QString &target, const FileIdentity &own,
+                                               FileIdentity *arrived, const CopyAnnouncement &beforeCopyAppears)
+{
+    return moveFile(source, target, own, arrived, beforeCopyAppears);
 }
 
 std::optional<ErrorValue> FileOps::writeNewFile(const QString &path, const QByteArray &bytes)

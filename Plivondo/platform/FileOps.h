@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ErrorValue.h"
+#include "FileIdentity.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,16 @@ public:
     // Keeps the file's bytes, permissions and modification time. A relative link goes to another
     // folder only where it still leads to the same file.
     static std::optional<ErrorValue> moveNoReplace(const QString &source, const QString &target);
+
+    // The same for one known file: it moves only while the item at source is still `own` (a
+    // name can pass to another file), else it fails and touches nothing. Across filesystems the
+    // file arrives as a new one: `beforeCopyAppears` (when given) learns the copy's identity on
+    // the moving thread before the copy takes the target name, and *arrived is where the file
+    // is now known by once the move succeeded.
+    using CopyAnnouncement = std::function<void(const FileIdentity &copy)>;
+    static std::optional<ErrorValue> moveOwnFile(const QString &source, const QString &target, const FileIdentity &own,
+                                                 FileIdentity *arrived = nullptr,
+                                                 const CopyAnnouncement &beforeCopyAppears = {});
 
     // The move between filesystems on its own; within one filesystem it does the same. Before
     // the source goes it must still be the file that was copied, with the size and modification

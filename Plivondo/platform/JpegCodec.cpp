@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +81,22 @@ int exifOrientation(const jpeg_saved_marker_ptr markers)
     return 1;
 }
 
+// What libjpeg keeps for a picture it cannot decode a row at a time (progressive or in several
+// scans): every coefficient of every component, two bytes each, in whole MCUs.
+qint64 wholePictureBytes(j_decompress_ptr info)
+{
+    if (!jpeg_has_multiple_scans(info))
+        return 0;
+    const auto roundUp = [](qint64 value, qint64 step) { return step > 0 ? (value + step - 1) / step * step : value; };
+    qint64 bytes = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info &component = info->comp_info[c];
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor)
+            * roundUp(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 * qint64(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
 // Everything one decode touches lives here, outside the frame that sets the jump point, so that
 // nothing the jump could leave undefined is read afterwards.
 struct Decoding
@@ -90,10 +109,16 @@ struct Decoding
 };
 
 bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &attachSource,
-                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform)
+                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform, qint64 encodedBytes)
 {
-    if (setjmp(d->errors.jump))
+    if (setjmp(d->errors.jump)) {
+        // libjpeg has no store beyond memory: buffers over its limit end here, before they
+        // are allocated.
+        d->header.overBudget = d->errors.manager.msg_code == JERR_NO_BACKING_STORE;
         return false;
+    }
+    const qint64 budget = JpegCodec::bufferBudget(encodedBytes);
+    d->info.mem->max_memory_to_use = long(budget);
     attachSource(&d->info);
     jpeg_save_markers(&d->info, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK)
@@ -103,6 +128,12 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     const QSize cover = coverage ? coverage(d->header) : QSize();
     if (cover.isEmpty())
         return true;
+    // Told before the colour model: Qt's reader, which takes the models libjpeg's own output
+    // cannot show, would hold the same buffers without a limit.
+    if (wholePictureBytes(&d->info) > budget) {
+        d->header.overBudget = true;
+        return false;
+    }
     const J_COLOR_SPACE model = d->info.jpeg_color_space;
     if (model != JCS_GRAYSCALE && model != JCS_RGB && model != JCS_YCbCr)
         return false;
@@ -136,14 +167,14 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
 }
 
 QImage decode(JpegCodec::Header *header, const JpegCodec::Coverage &coverage, JpegCodec::Transform transform,
-              QImage *spare, const std::function<void(j_decompress_ptr)> &attachSource)
+              QImage *spare, qint64 encodedBytes, const std::function<void(j_decompress_ptr)> &attachSource)
 {
     Decoding d;
     if (spare)
         d.spare = std::move(*spare);
     useErrors(reinterpret_cast<jpeg_common_struct *>(&d.info), &d.errors);
     jpeg_create_decompress(&d.info);
-    const bool ok = decodeGuarded(&d, attachSource, coverage, transform);
+    const bool ok = decodeGuarded(&d, attachSource, coverage, transform, encodedBytes);
     jpeg_destroy_decompress(&d.info);
     if (header)
         *header = d.header;
@@ -185,6 +216,12 @@ bool encodeGuarded(Encoding *e, const QImage &image, int quality, bool subsample
 
 } // namespace
 
+qint64 JpegCodec::bufferBudget(qint64 encodedBytes)
+{
+    constexpr qint64 least = 64LL << 20, most = 256LL << 20, perByte = 256;
+    return std::clamp(encodedBytes > most / perByte ? most : encodedBytes * perByte, least, most);
+}
+
 QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &coverage)
 {
     FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
@@ -193,7 +230,9 @@ QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &
             *header = {};
         return {};
     }
-    QImage image = decode(header, coverage, Transform::accurate, nullptr,
+    struct stat status{};
+    const qint64 bytes = fstat(fileno(file), &status) == 0 ? qint64(status.st_size) : 0;
+    QImage image = decode(header, coverage, Transform::accurate, nullptr, bytes,
                           [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
     std::fclose(file);
     return image;
@@ -207,7 +246,7 @@ QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Cover
             *header = {};
         return {};
     }
-    return decode(header, coverage, transform, spare, [&bytes](j_decompress_ptr info) {
+    return decode(header, coverage, transform, spare, bytes.size(), [&bytes](j_decompress_ptr info) {
         jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
     });
 }

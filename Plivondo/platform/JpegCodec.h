@@ -18,6 +18,7 @@ public:
     {
         QSize size;          // as stored, before any orientation
         int orientation = 1; // EXIF orientation, 1 to 8; 1 without an EXIF block
+        bool overBudget = false; // not decoded: it needs more memory than its bytes earn
     };
     // Told the header, answers the size the picture must still cover once reduced (in the
     // stored orientation); an empty size decodes nothing.
@@ -27,10 +28,19 @@ public:
     // own.
     enum class Transform { accurate, fast };
 
+    // A progressive or multi-scan picture is decoded from coefficients kept for the whole of
+    // it, two bytes each, whatever the DCT reduction: a few kilobytes that declare 15800x15800
+    // would cost 750 MB and many seconds. A photograph earns that memory with its bytes (even a
+    // smooth one compresses to more than a hundredth of its coefficients): 256 for each byte,
+    // never less than 64 MB (21 megapixels at 4:2:0) nor more than 256 MB. Pictures read a
+    // row at a time need no such buffers and are not limited by this.
+    static qint64 bufferBudget(qint64 encodedBytes);
+
     // The file's header into *header and, when coverage asks for one, its picture as stored
     // (orientation not applied), reduced by the largest of 1/2, 1/4 and 1/8 that keeps it
     // covering that size. Null without a picture: not a JPEG, an error, a colour model other
-    // than grey, RGB or YCbCr (header->size stays invalid when the header itself failed).
+    // than grey, RGB or YCbCr, buffers beyond the budget (header->size stays invalid when the
+    // header itself failed).
     static QImage readFile(const QString &path, Header *header, const Coverage &coverage);
     // A spare image of the right size and format is decoded into instead of new memory (fresh
     // pages cost a fault each); it is taken either way.

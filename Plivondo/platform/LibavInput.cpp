@@ -1,6 +1,7 @@
 #include "LibavInput.h"
 
 #include "DeclaredSamples.h"
+#include "HeapPolicy.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -91,7 +92,7 @@ int LibavInput::open(const QString &path, TrackKind kind)
         return AVERROR(ENOMEM);
     m_format->interrupt_callback.callback = &LibavInput::interrupted;
     m_format->interrupt_callback.opaque = this;
-    int ret = openLocalFile(&m_format, path);
+    int ret = openLocalFile(&m_format, path, &m_deadline);
     if (ret < 0)
         return ret; // avformat_open_input frees the context on failure
 
@@ -115,6 +116,7 @@ int LibavInput::open(const QString &path, TrackKind kind)
 
 int LibavInput::openDecoder()
 {
+    HeapPolicy::keepLargeBuffers();
     AVStream *s = stream();
     if (!s)
         return AVERROR_STREAM_NOT_FOUND;
@@ -222,17 +224,31 @@ int LibavInput::feed(bool opening, bool *alone)
     return result;
 }
 
-int LibavInput::openLocalFile(AVFormatContext **format, const QString &path)
+std::chrono::milliseconds LibavInput::openingAllowance(quint64 boxes)
+{
+    // The demuxer takes about 2 us a box here (13 us for each fragment of seven boxes): ten
+    // times that leaves room for a slower or busier machine.
+    constexpr quint64 microsecondsPerBox = 20;
+    constexpr std::chrono::milliseconds most = std::chrono::minutes(2);
+    const quint64 ms = boxes / 1000 * microsecondsPerBox;
+    return ms >= quint64(most.count()) ? most : std::chrono::milliseconds(ms);
+}
+
+int LibavInput::openLocalFile(AVFormatContext **format, const QString &path,
+                              std::chrono::steady_clock::time_point *deadline)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     // The demuxer indexes every sample a movie declares before it reads any: a file that
     // claims more than it can hold is refused before it costs gigabytes.
-    if (!DeclaredSamples::fitFile(path)) {
+    quint64 boxes = 0;
+    if (!DeclaredSamples::fitFile(path, &boxes)) {
         avformat_free_context(*format);
         *format = nullptr;
         return AVERROR_INVALIDDATA;
     }
+    if (deadline)
+        *deadline += openingAllowance(boxes);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);

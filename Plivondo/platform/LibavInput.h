@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <chrono>
 
@@ -63,7 +64,17 @@ public:
     // library's own console chatter silenced, since the program's log is its own lines. A
     // movie that declares more samples than its size can hold is not opened (DeclaredSamples).
     // The context must be allocated and may carry an interrupt callback; it is freed on failure.
-    static int openLocalFile(AVFormatContext **format, const QString &path);
+    // The callback's deadline, when given, is moved on by the opening allowance of the boxes
+    // the file holds.
+    static int openLocalFile(AVFormatContext **format, const QString &path,
+                             std::chrono::steady_clock::time_point *deadline);
+
+    // How much longer than its caller's deadline a file of that many boxes may take to open:
+    // the demuxer reads every box of a fragmented movie before it answers, and a live
+    // recorder's 2.5 hours with a fragment for every frame hold 4.5 million. A deadline bounds
+    // a stall; it must not cut off what a file legitimately holds. At most two minutes, and a
+    // file holds no more boxes than an eighth of its bytes.
+    static std::chrono::milliseconds openingAllowance(quint64 boxes);
 
 private:
     static int interrupted(void *opaque);

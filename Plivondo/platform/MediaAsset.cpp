@@ -16,12 +16,6 @@ extern "C" {
 
 namespace {
 
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 bool isCoverArt(const AVStream *s)
 {
     return s->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS);
@@ -104,13 +98,15 @@ MediaAsset::MediaAsset(const QString &path, int deadlineMs)
     AVFormatContext *format = avformat_alloc_context();
     if (!format)
         return;
-    m_deadlineNs = nowNs() + (long long)deadlineMs * 1000000LL;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     format->interrupt_callback.callback = &MediaAsset::interrupted;
     format->interrupt_callback.opaque = this;
-    if (LibavInput::openLocalFile(&format, path) < 0)
+    if (LibavInput::openLocalFile(&format, path, &m_deadline) < 0)
         return; // the context is freed on failure
     // Probing decodes a little of every track; most containers say everything in their header.
-    if (!headerTellsEnough(format) && avformat_find_stream_info(format, nullptr) < 0) {
+    // The demuxer answers with what it read before the deadline passed: a fragmented movie's
+    // first part, its duration that part's. No facts are better than those.
+    if ((!headerTellsEnough(format) && avformat_find_stream_info(format, nullptr) < 0) || m_cutShort) {
         avformat_close_input(&format);
         return;
     }
@@ -124,7 +120,11 @@ MediaAsset::~MediaAsset()
 
 int MediaAsset::interrupted(void *opaque)
 {
-    return nowNs() > static_cast<const MediaAsset *>(opaque)->m_deadlineNs ? 1 : 0;
+    auto *self = static_cast<MediaAsset *>(opaque);
+    if (std::chrono::steady_clock::now() <= self->m_deadline)
+        return 0;
+    self->m_cutShort = true;
+    return 1;
 }
 
 bool MediaAsset::isReadable() const

@@ -5,14 +5,16 @@
 #include <QString>
 #include <QTransform>
 
+#include <chrono>
 #include <optional>
 
 struct AVFormatContext;
 
 // A media file opened with libavformat for its facts, never its samples: tracks by kind,
 // duration, the size, display transform and frame rate of a video track, the format of an
-// audio track, and the start timecode. Opening is bounded by a deadline. One asset belongs
-// to one thread; separate assets run in parallel freely.
+// audio track, and the start timecode. Opening is bounded by a deadline, lengthened by the
+// boxes the file holds (LibavInput::openingAllowance); an open the deadline cut short is no
+// open. One asset belongs to one thread; separate assets run in parallel freely.
 class MediaAsset
 {
 public:
@@ -69,5 +71,6 @@ private:
     static int interrupted(void *opaque);
 
     AVFormatContext *m_format = nullptr;
-    long long m_deadlineNs = 0;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_cutShort = false; // the deadline passed while the file was read
 };

@@ -1,6 +1,8 @@
 #include "StillImage.h"
 
+#include "DngDefaultCrop.h"
 #include "JpegCodec.h"
+#include "RawShownArea.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -149,8 +151,10 @@ Still qtStill(const QString &path, const QSize &box)
         JpegCodec::Header header;
         const QImage stored = JpegCodec::readFile(path, &header, coverageFor(box));
         const Still still = stillFromJpeg(stored, header, box);
-        // A picture that was wanted and allowed but not decoded here may still be Qt's to read.
-        if (!still.image.isNull() || box.isEmpty() || !still.size.isValid() || declaresTooMany(header.size))
+        // A picture that was wanted and allowed but not decoded here may still be Qt's to read;
+        // not one over the buffer budget: Qt's reader would spend the memory without a limit.
+        if (!still.image.isNull() || box.isEmpty() || !still.size.isValid() || declaresTooMany(header.size)
+            || header.overBudget)
             return still;
         file.open(QIODevice::ReadOnly);
     }
@@ -160,61 +164,41 @@ Still qtStill(const QString &path, const QSize &box)
 
 // ---- camera raws ----
 
-// Opens a camera raw with the area its file declares for showing taken as its image: a DNG's
-// default crop is applied by libraw itself, so the sensor's borders never reach the picture.
+// Opens a camera raw with a DNG's default crop applied by libraw itself, so that the sensor's
+// borders never reach the picture. Half size is asked for only once the file is open: asked
+// before, libraw trims its visible area to even sides (3039x2014 became 3038x2014).
 std::unique_ptr<LibRaw> openRaw(const QString &path)
 {
     auto raw = std::make_unique<LibRaw>();
     raw->imgdata.params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
-    raw->imgdata.params.half_size = 1;
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.output_bps = 8;
     if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
         return {};
+    raw->imgdata.params.half_size = 1;
     return raw;
 }
 
-// The declared area within libraw's image, in its stored orientation: other makers' crops
-// (a CR3's 6000x4000 inside 6024x4020) come as an inset size. Where libraw places the inset
-// differs by maker, so it is centred: the borders it trims are a few pixels a side. Null when
-// the whole image is shown.
-QRect declaredInset(const LibRaw &raw)
+// The area a raw is shown at, in its stored orientation. A DNG's crop is read from the file:
+// libraw moves an odd crop origin to even rows and columns and trims the crop to match
+// (3456x2304 became 3456x2302).
+RawShownArea::Area shownArea(const QString &path, const LibRaw &raw)
 {
     const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
     const libraw_raw_inset_crop_t &inset = sizes.raw_inset_crop;
-    if (inset.cwidth == 0 || inset.cheight == 0 || inset.cwidth > sizes.width || inset.cheight > sizes.height
-        || (inset.cwidth == sizes.width && inset.cheight == sizes.height))
-        return {};
-    QRect centred(0, 0, inset.cwidth, inset.cheight);
-    centred.moveCenter(QRect(0, 0, sizes.width, sizes.height).center());
-    return centred;
-}
-
-// The declared inset in a developed image of the given size: scaled like it (half size) and
-// turned with it.
-QRect insetOfDeveloped(const QRect &inset, const LibRaw &raw, const QSize &developed)
-{
-    const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
-    const int flip = sizes.flip;
-    const QSize stored = (flip & 4) ? developed.transposed() : developed;
-    const double sx = double(stored.width()) / sizes.width, sy = double(stored.height()) / sizes.height;
-    QRectF area(inset.x() * sx, inset.y() * sy, inset.width() * sx, inset.height() * sy);
-    const double w = stored.width(), h = stored.height();
-    // Where the stored area lands once the picture is turned as libraw turns it.
-    switch (flip) {
-    case 3:
-        area = QRectF(w - area.right(), h - area.bottom(), area.width(), area.height());
-        break;
-    case 5:
-        area = QRectF(area.y(), w - area.right(), area.height(), area.width());
-        break;
-    case 6:
-        area = QRectF(h - area.bottom(), area.x(), area.height(), area.width());
-        break;
-    default:
-        break;
-    }
-    return area.toAlignedRect().intersected(QRect(QPoint(0, 0), developed));
+    RawShownArea::Layout layout;
+    layout.maker = raw.imgdata.idata.maker_index;
+    layout.dng = raw.imgdata.idata.dng_version != 0;
+    if (layout.dng)
+        layout.dngCrop = DngDefaultCrop::declaredSize(path);
+    layout.frame = QSize(sizes.raw_width, sizes.raw_height);
+    layout.visible = QRect(sizes.left_margin, sizes.top_margin, sizes.width, sizes.height);
+    layout.insetSize = QSize(inset.cwidth, inset.cheight);
+    // libraw marks an origin it was not told with 0xffff.
+    if (inset.cleft != 0xffff && inset.ctop != 0xffff)
+        layout.insetOrigin = QPoint(inset.cleft, inset.ctop);
+    layout.rotatedSensor = raw.imgdata.rawdata.ioparams.fuji_width != 0;
+    return RawShownArea::of(layout);
 }
 
 // libraw's flip as an EXIF orientation (libraw numbers them its own way).
@@ -265,8 +249,9 @@ Still rawStill(const QString &path, const QSize &box)
     if (!raw)
         return still;
     const libraw_image_sizes_t &sizes = raw->imgdata.sizes;
-    const QRect inset = declaredInset(*raw);
-    still.size = inset.isNull() ? QSize(sizes.width, sizes.height) : inset.size();
+    const RawShownArea::Area area = shownArea(path, *raw);
+    const QSize visible(sizes.width, sizes.height);
+    still.size = area.size;
     if (still.size.isEmpty())
         return {};
     if (sizes.flip & 4)
@@ -286,16 +271,20 @@ Still rawStill(const QString &path, const QSize &box)
         }
     }
 
-    // No usable preview: develop the sensor data at half size, keeping the declared area. The
-    // developed image already carries the orientation.
+    // No usable preview: develop the sensor data at half size (a DNG's crop applied by libraw),
+    // cut to a maker's declared crop where its place is known. The developed image already
+    // carries the orientation.
     if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
         return still;
     int error = 0;
     libraw_processed_image_t *developed = raw->dcraw_make_mem_image(&error);
     QImage image = imageFromProcessed(developed);
     LibRaw::dcraw_clear_mem(developed);
-    if (!inset.isNull() && !image.isNull())
-        image = image.copy(insetOfDeveloped(inset, *raw, image.size()));
+    if (!area.withinVisible.isNull() && !image.isNull()) {
+        const QRect cut = RawShownArea::inDeveloped(area.withinVisible, visible, image.size(), sizes.flip);
+        if (!cut.isEmpty())
+            image = image.copy(cut);
+    }
     still.image = fitWithin(image, box);
     return still;
 }

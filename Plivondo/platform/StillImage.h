@@ -6,8 +6,8 @@
 
 // Still pictures, routed by the file's extension: libjpeg-turbo for JPEGs and Qt's readers for
 // png and tiff (with the EXIF orientation), libraw for camera raws (embedded preview, else a
-// half-size decode, within the area the file declares) and libheif for heic/heif (its
-// transforms applied). A picture that declares more than mostPixels is never decoded: a few
+// half-size decode; sized by a DNG's default crop, else libraw's visible area) and libheif for
+// heic/heif (its transforms applied). A picture that declares more than mostPixels is never decoded: a few
 // bytes can declare gigapixels. Safe to call from several threads at once.
 class StillImage
 {

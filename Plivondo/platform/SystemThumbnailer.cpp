@@ -217,7 +217,7 @@ SystemThumbnailer::Result SystemThumbnailer::thumbnail(const QString &path, int 
     // A thumbnailer reads a movie with the same demuxers: one whose tables claim more samples
     // than it holds would cost it gigabytes until the time-out.
     if (!DeclaredSamples::fitFile(path)) {
-        result.errorText = DeclaredSamples::refusal();
+        result.errorText = QStringLiteral("not opened: ") + DeclaredSamples::refusal();
         return result;
     }
     QTemporaryDir scratch;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -210,6 +211,7 @@ void ThumbnailBank::dropDecodes()
             decode->claim(Decode::dropped);
     m_ahead.clear();
     m_awaited.clear();
+    m_around.clear();
 }
 
 void ThumbnailBank::compactOrder()
@@ -284,12 +286,18 @@ QImage ThumbnailBank::scaled(const QUuid &id, const QSize &pixelSize, const QDea
         image = keep(key, decode->result);
     } else if (decode || deadline.hasExpired()) {
         // Drawn without its picture this time; the paint hears when it is there.
+        const quint64 asked = ++m_asked;
         if (!decode) {
-            decode = start(key, found->image, true);
-        } else if (m_ahead.remove(key)) {
-            m_awaited.insert(key, decode);
+            decode = start(key, found->image, asked);
+        } else {
+            if (m_ahead.remove(key))
+                m_awaited.insert(key, decode);
+            // Still queued where it was asked for before (or decoded ahead): it moves up to where
+            // a picture asked for now goes.
+            if (decode->state.load() == Decode::queued)
+                queue(decode, asked);
         }
-        decode->asked = ++m_asked;
+        decode->asked = asked;
         if (m_awaited.size() > mostAwaited)
             dropOldestAwaited();
         if (late)
@@ -312,19 +320,28 @@ QImage ThumbnailBank::keep(const Key &key, const QImage &image) const
     return image;
 }
 
-std::shared_ptr<ThumbnailBank::Decode> ThumbnailBank::start(const Key &key, const CompactImage &image, bool awaited) const
+std::shared_ptr<ThumbnailBank::Decode> ThumbnailBank::start(const Key &key, const CompactImage &image, quint64 asked) const
 {
     auto decode = std::make_shared<Decode>();
     decode->key = key;
     decode->image = image;
-    (awaited ? m_awaited : m_ahead).insert(key, decode);
-    // A card on screen goes before the ones after it.
+    (asked ? m_awaited : m_ahead).insert(key, decode);
+    queue(decode, asked);
+    return decode;
+}
+
+void ThumbnailBank::queue(const std::shared_ptr<Decode> &decode, quint64 asked) const
+{
+    // A card on screen goes before the ones after it, and the card a paint went without last
+    // before the others: after a fast scroll those are the cards in view, the rest were scrolled
+    // past. The pool runs the highest priority first; a decode queued again runs at the first of
+    // its turns, the others find it taken.
+    const int priority = asked ? int(std::min<quint64>(asked, std::numeric_limits<int>::max())) : 0;
     decodePool().start([decode, landing = m_landing] {
         yieldToTheGuiThread();
         if (decode->run())
             landing->post(decode);
-    }, awaited ? 1 : 0);
-    return decode;
+    }, priority);
 }
 
 void ThumbnailBank::land(const std::shared_ptr<Decode> &decode)
@@ -387,7 +404,7 @@ void ThumbnailBank::readAhead(qsizetype order, const QSize &pixelSize) const
 {
     const int wanted = decodesAhead();
     // Decodes for other sizes, or left behind by a jump, pile up: settle them now and then.
-    if (m_ahead.size() > 2 * wanted)
+    if (m_ahead.size() > 2 * wanted + m_around.size())
         settleDecodesAhead();
     int looked = 0;
     for (size_t i = size_t(order) + 1; i < m_order.size() && looked < wanted; ++i) {
@@ -398,7 +415,7 @@ void ThumbnailBank::readAhead(qsizetype order, const QSize &pixelSize) const
         const Key key{next, pixelSize};
         if (m_scaled.contains(key) || m_ahead.contains(key) || m_awaited.contains(key) || m_failed.contains(key))
             continue;
-        start(key, m_pictures.value(next).image, false);
+        start(key, m_pictures.value(next).image, 0);
     }
 }
 
@@ -406,7 +423,9 @@ void ThumbnailBank::settleDecodesAhead() const
 {
     for (auto it = m_ahead.begin(); it != m_ahead.end();) {
         const std::shared_ptr<Decode> &decode = it.value();
-        if (decode->isDone()) {
+        if (m_around.contains(it.key())) {
+            ++it; // a view asked for it: it stays until the view asks for others
+        } else if (decode->isDone()) {
             if (m_pictures.contains(it.key().id))
                 keep(it.key(), decode->result);
             it = m_ahead.erase(it);
@@ -415,5 +434,38 @@ void ThumbnailBank::settleDecodesAhead() const
         } else {
             ++it; // under way: it lands soon
         }
+    }
+}
+
+void ThumbnailBank::decodeAround(const QList<QUuid> &ids, const QSize &pixelSize) const
+{
+    QSet<Key> around;
+    if (!pixelSize.isEmpty()) {
+        around.reserve(ids.size());
+        for (const QUuid &id : ids)
+            around.insert(Key{id, pixelSize});
+    }
+    // What the last call asked for and this one does not: given up unless under way or done.
+    for (const Key &key : std::as_const(m_around)) {
+        const auto found = m_ahead.constFind(key);
+        if (around.contains(key) || found == m_ahead.cend())
+            continue;
+        if ((*found)->isDone()) {
+            if (m_pictures.contains(key.id))
+                keep(key, (*found)->result);
+            m_ahead.erase(found);
+        } else if ((*found)->claim(Decode::dropped)) {
+            m_ahead.erase(found);
+        }
+    }
+    m_around = around;
+    // In the order given: the view names the nearest first.
+    for (const QUuid &id : ids) {
+        const Key key{id, pixelSize};
+        const auto found = m_pictures.constFind(id);
+        if (pixelSize.isEmpty() || found == m_pictures.cend() || m_scaled.contains(key) || m_failed.contains(key)
+            || m_ahead.contains(key) || m_awaited.contains(key))
+            continue;
+        start(key, found->image, 0);
     }
 }

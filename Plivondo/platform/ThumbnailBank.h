@@ -57,6 +57,14 @@ public:
     // given up for newer ones: a paint that still shows it asks again).
     QImage scaled(const QUuid &id, const QSize &pixelSize, const QDeadlineTimer &deadline, bool *late) const;
 
+    // Whether the picture is at hand at pixelSize: a paint draws it without decoding anything.
+    bool isDecoded(const QUuid &id, const QSize &pixelSize) const { return m_scaled.contains(Key{id, pixelSize}); }
+
+    // The pictures a view shows next (the rows just outside it), at pixelSize: decoded on other
+    // threads, after every picture a paint went without, never announced. Each call takes the
+    // place of the one before; what that one asked for and is not under way yet is given up.
+    void decodeAround(const QList<QUuid> &ids, const QSize &pixelSize) const;
+
     // Benchmarks and tests set how many pictures are decoded ahead (0: none); -1 restores it.
     static void setDecodesAheadForTesting(int count);
 
@@ -83,7 +91,9 @@ private:
     struct Landing; // how a finished decode finds its way back, while the bank lives
 
     void readAhead(qsizetype order, const QSize &pixelSize) const;
-    std::shared_ptr<Decode> start(const Key &key, const CompactImage &image, bool awaited) const;
+    // asked: when a paint went without the picture (m_asked's count), or 0 for a decode ahead.
+    std::shared_ptr<Decode> start(const Key &key, const CompactImage &image, quint64 asked) const;
+    void queue(const std::shared_ptr<Decode> &decode, quint64 asked) const;
     // The decoded picture kept for the next paint; a picture that cannot be decoded is not tried
     // again.
     QImage keep(const Key &key, const QImage &image) const;
@@ -105,6 +115,8 @@ private:
     mutable QSet<Key> m_failed;
     // Decodes started ahead of any paint, and those a paint went without.
     mutable QHash<Key, std::shared_ptr<Decode>> m_ahead;
+    // Those of m_ahead a view asked for around it last: settling the decodes ahead spares them.
+    mutable QSet<Key> m_around;
     mutable QHash<Key, std::shared_ptr<Decode>> m_awaited;
     mutable quint64 m_asked = 0;
     std::shared_ptr<Landing> m_landing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipFileType.h"
+#include "FileIdentity.h"
 
 #include <QString>
 #include <QUuid>
@@ -26,6 +27,19 @@ struct ClipFile
     QString cameraModel;
     QString lensInfo;
 
+    // What the store's runs know the clip's file by. It stays with the file through renames,
+    // strips and restores (which give the record a new id), moves and their undo; null in records
+    // made elsewhere than by the import, which then go by their id.
+    QUuid fileKey;
+    // The folder the clip was imported from: its report counts the clip as pending until the
+    // clip is done with, wherever its file went since.
+    QString importFolder;
+    // The file itself, as the import found it or the last move left it: a run acts on the file
+    // at url only while that name still stands for this file. Null when it could not be read.
+    FileIdentity identity;
+
+    QUuid key() const { return fileKey.isNull() ? id : fileKey; }
+
     // "--" for 0 bytes, else MiB with one decimal, or GiB from 1000 MiB on; never localized.
     QString formattedSize() const;
 
@@ -36,3 +50,6 @@ struct ClipFile
             && a.originalName == b.originalName;
     }
 };
+
+// Every member moves by its bytes: lists of thousands of clips grow and move without copying each.
+Q_DECLARE_TYPEINFO(ClipFile, Q_RELOCATABLE_TYPE);

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 const QStringList videoExtensions = {"mov", "mp4", "mxf", "braw", "avi", "r3d"};
 const QStringList imageExtensions = {"jpg", "jpeg", "png", "tiff", "tif", "arw", "cr2",
@@ -36,6 +38,17 @@ const QStringList &ClipFileType::supportedExtensions()
 
 bool ClipFileType::isSupported(const QString &path)
 {
-    const QString ext = lowerExtension(path);
-    return !ext.isEmpty() && supportedExtensions().contains(ext);
+    // A folder of a card holds thousands of names: a plain ASCII extension is compared in place.
+    QStringView name(path);
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    name = name.sliced(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QStringView ext = dot > 0 ? name.sliced(dot + 1) : QStringView();
+    if (std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return !ext.isEmpty() && std::any_of(supportedExtensions().cbegin(), supportedExtensions().cend(),
+                                             [ext](const QString &known) { return ext.compare(known, Qt::CaseInsensitive) == 0; });
+    }
+    const QString lower = lowerExtension(path);
+    return !lower.isEmpty() && supportedExtensions().contains(lower);
 }

@@ -2,6 +2,7 @@
 
 #include "FileName.h"
 #include "FileOps.h"
+#include "HeapPolicy.h"
 #include "Log.h"
 
 #include <QFileInfo>
@@ -12,9 +13,11 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // One import from its start to its end. Lives on the GUI thread; workers only get copies of
 // what they need and hand their results back through queued calls.
@@ -28,6 +31,8 @@ struct ClipStore::ImportRun
     std::map<int, ImportFileResult> ready;  // finished out of order, waiting for their turn
     QList<ClipFile> clips;
     bool finished = false;
+    // The folder of the last clip made: the clips of a folder come in runs and share its text.
+    QString lastSourceFolder;
 };
 
 struct ClipStore::ImportFileResult
@@ -35,15 +40,43 @@ struct ClipStore::ImportFileResult
     bool started = false;  // false: the run was cancelled before this file
     ClipFileType kind;
     qint64 fileSize = 0;
+    FileIdentity identity;
     Inspection inspection;
     // The inspection's thumbnail, made compact on the worker: the GUI thread only files it.
     CompactImage thumbnail;
+    // What the inspection logged, written as one block when the file's turn comes.
+    QStringList log;
 };
 
 struct ClipStore::WorkerLink
 {
+    // Finished files wait here until the GUI thread takes them all at once: however many
+    // workers finish meanwhile, the GUI thread is woken once for them. Workers push without a
+    // lock and the GUI thread takes without one, so it never waits for a worker that the
+    // scheduler set aside in the middle.
+    struct Finished
+    {
+        std::shared_ptr<ImportRun> run;
+        int index = 0;
+        ImportFileResult result;
+        Finished *next = nullptr;
+    };
+    std::atomic<Finished *> finished{nullptr};
+    std::atomic<bool> takePosted{false};
+
+    // Guards store, which a worker posts to and the store's destructor clears: no post reaches
+    // a dead store.
     std::mutex mutex;
     ClipStore *store = nullptr;
+
+    // Those the GUI thread never took, when the store went first.
+    ~WorkerLink() { deleteChain(finished.exchange(nullptr)); }
+
+    static void deleteChain(Finished *file)
+    {
+        while (file)
+            delete std::exchange(file, file->next);
+    }
 };
 
 namespace {
@@ -60,6 +93,8 @@ QThreadPool &importPool()
     // application object goes, while everything they log to and read from still exists.
     static QThreadPool pool;
     static const bool sized = [] {
+        // Every file's decoders and pictures take and give back megabytes: kept for the next.
+        HeapPolicy::keepLargeBuffers();
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         if (QCoreApplication::instance())
             qAddPostRoutine([] { importPool().waitForDone(); });
@@ -135,7 +170,10 @@ QList<ImportItem> ClipStore::collectSupportedFiles(const QStringList &urls)
         if (FileOps::isDirectory(path)) {
             // A folder is searched, never imported itself, also when its name looks like media.
             QList<FileOps::UndecodableFile> undecodable;
-            for (const QString &file : FileOps::visibleFilesUnder(path, &undecodable)) {
+            const QStringList files = FileOps::visibleFilesUnder(path, &undecodable);
+            if (items.capacity() < items.size() + files.size())
+                items.reserve(std::max(items.size() + files.size(), 2 * items.capacity()));
+            for (const QString &file : files) {
                 if (ClipFileType::isSupported(file))
                     items.append({file, path});
             }
@@ -154,25 +192,43 @@ void ClipStore::importURLs(const QStringList &urls, bool autoMode)
 
     // One clip per file: not a second time for a file already loaded, being loaded by a
     // running import, or found twice in this drop (the first finding decides its folder).
-    QSet<QString> known = m_loadingPaths;
+    // A single dropped folder or file finds each of its files once: then only files already
+    // known need looking up, and a first drop on an empty window none at all.
+    const QList<ImportItem> found = collectSupportedFiles(urls);
+    QSet<QString> known;
+    for (const std::shared_ptr<ImportRun> &running : std::as_const(m_imports))
+        for (const ImportItem &item : std::as_const(running->items))
+            known.insert(item.file);
     for (const ClipFile &clip : std::as_const(m_clips))
         known.insert(FileName::standardized(clip.url));
+    const bool foundOnce = urls.size() == 1;
     QList<ImportItem> items;
-    for (const ImportItem &item : collectSupportedFiles(urls)) {
-        if (known.contains(item.file))
-            continue;
-        known.insert(item.file);
-        items.append(item);
+    if (foundOnce && known.isEmpty()) {
+        items = found;
+    } else {
+        items.reserve(found.size());
+        for (const ImportItem &item : found) {
+            if (foundOnce) {
+                if (known.contains(item.file))
+                    continue;
+            } else {
+                const qsizetype before = known.size();
+                known.insert(item.file);
+                if (known.size() == before)
+                    continue;
+            }
+            items.append(item);
+        }
     }
     if (items.isEmpty())
         return;
 
     auto run = std::make_shared<ImportRun>();
     run->items = items;
+    // Grown once: a list of thousands of clips copied on the way would hold up a result.
+    run->clips.reserve(items.size());
     run->thumbnailsWanted = !autoMode;
     run->handle = TaskHandle::make();
-    for (const ImportItem &item : std::as_const(items))
-        m_loadingPaths.insert(item.file);
 
     const int total = int(items.size());
     m_isLoading = true;
@@ -219,11 +275,15 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
         importPool().start([run, index, item, thumbnailWanted, handle, link] {
             ImportFileResult result;
             if (!handle->isCancelled()) {
+                // The file's lines wait for its turn, so that each file's lines stand together
+                // and files follow each other in import order.
+                Log::Collector lines;
                 result.started = true;
                 result.kind = ClipFileType::classify(item.file);
                 // Follows a link to the file it points to; 0 when the size cannot be read.
                 const QFileInfo info(item.file);
                 result.fileSize = info.exists() ? info.size() : 0;
+                result.identity = FileIdentity::of(item.file);
                 ImportFileHook hook;
                 Inspector inspector;
                 {
@@ -237,28 +297,45 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                                               : ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
                 result.thumbnail = CompactImage::encode(result.inspection.thumbnail);
                 result.inspection.thumbnail = QImage();
+                result.log = lines.take();
             }
+            auto *file = new WorkerLink::Finished{run, index, std::move(result)};
+            file->next = link->finished.load(std::memory_order_relaxed);
+            while (!link->finished.compare_exchange_weak(file->next, file, std::memory_order_release,
+                                                         std::memory_order_relaxed)) {
+            }
+            if (link->takePosted.exchange(true))
+                return;
             std::lock_guard lock(link->mutex);
-            if (ClipStore *store = link->store) {
-                QMetaObject::invokeMethod(
-                    store,
-                    [store, run, index, result = std::move(result)]() mutable {
-                        store->takeImportResult(run, index, result);
-                    },
-                    Qt::QueuedConnection);
-            }
+            if (ClipStore *store = link->store)
+                QMetaObject::invokeMethod(store, [store] { store->takeImportResults(); }, Qt::QueuedConnection);
         });
     }
 }
 
-// Results arrive in any order; they become clips strictly in item order.
-void ClipStore::takeImportResult(const std::shared_ptr<ImportRun> &run, int index, ImportFileResult &result)
+void ClipStore::takeImportResults()
 {
     assertGuiThread();
+    // Cleared before taking: a file pushed after the take posts again.
+    m_importLink->takePosted.store(false);
+    WorkerLink::Finished *file = m_importLink->finished.exchange(nullptr, std::memory_order_acquire);
+    std::vector<std::shared_ptr<ImportRun>> runs;
+    for (; file; delete std::exchange(file, file->next)) {
+        if (file->run->finished)
+            continue;
+        file->run->ready.emplace(file->index, std::move(file->result));
+        if (std::find(runs.cbegin(), runs.cend(), file->run) == runs.cend())
+            runs.push_back(file->run);
+    }
+    for (const std::shared_ptr<ImportRun> &run : runs)
+        applyReadyResults(run);
+}
+
+// Results arrive in any order; they become clips strictly in item order.
+void ClipStore::applyReadyResults(const std::shared_ptr<ImportRun> &run)
+{
     if (run->finished)
         return;
-    run->ready.emplace(index, std::move(result));
-
     const int total = int(run->items.size());
     while (run->applied < total) {
         // The file in hand when a cancel comes is finished; none after it is made, whatever
@@ -282,15 +359,22 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
 {
     const ImportItem &item = run.items.at(run.applied);
     Inspection &facts = result.inspection;
+    Log::lines(result.log);
 
     ClipFile clip;
     clip.id = QUuid::createUuid();
     clip.url = item.file;
-    clip.sourceFolder = FileName::parentFolder(item.file);
+    const QStringView file(item.file);
+    const QString &last = run.lastSourceFolder;
+    if (last.isEmpty() || last.size() >= file.size() || !file.startsWith(last) || file[last.size()] != u'/'
+        || file.indexOf(u'/', last.size() + 1) >= 0)
+        run.lastSourceFolder = FileName::parentFolder(item.file);
+    clip.sourceFolder = run.lastSourceFolder;
     clip.displayFolder = item.displayFolder;
     clip.originalName = FileName::lastComponent(item.file);
     clip.fileType = result.kind;
     clip.fileSize = result.fileSize;
+    clip.identity = result.identity;
     clip.resolution = facts.resolution;
     clip.fps = facts.fps;
     clip.duration = facts.duration;
@@ -302,9 +386,9 @@ void ClipStore::applyImportResult(ImportRun &run, ImportFileResult &result)
 
     if (!result.thumbnail.isNull())
         m_thumbnails.insert(clip.id, result.thumbnail);
-    run.clips.append(clip);
     m_folderImportCounts[clip.sourceFolder] += 1;
     m_folderPendingCounts[clip.sourceFolder] += 1;
+    run.clips.append(std::move(clip));
 
     const int done = ++run.applied;
     const int total = int(run.items.size());
@@ -321,13 +405,15 @@ void ClipStore::finishImport(const std::shared_ptr<ImportRun> &run)
     run->finished = true;
     run->ready.clear();
     m_imports.removeOne(run);
-    for (const ImportItem &item : std::as_const(run->items))
-        m_loadingPaths.remove(item.file);
 
     // The clips go in before any flag drops, so whoever reacts to the end of the load sees them.
+    admitImportedClips(run->clips);
     if (!run->clips.isEmpty()) {
-        m_clips.append(run->clips);
-        run->clips.clear();
+        // Handed over whole into an empty list, moved onto the end of a full one: never copied.
+        if (m_clips.isEmpty())
+            m_clips = std::exchange(run->clips, {});
+        else
+            m_clips.append(std::exchange(run->clips, {}));
         notify();
     }
 

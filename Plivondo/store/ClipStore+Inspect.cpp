@@ -1,6 +1,5 @@
 #include "ClipStore.h"
 
-#include "BWFReader.h"
 #include "MediaInfoLoader.h"
 #include "SidecarXMLParser.h"
 
@@ -10,15 +9,18 @@
 ClipStore::Inspection ClipStore::inspectFile(const QString &file, ClipFileType kind, bool thumbnailWanted)
 {
     Inspection result;
-    // A photograph is read once for its size and its picture.
+    // A photograph is read once for its size and its picture, a movie's or a sound's container
+    // is opened once for its facts and its picture.
     MediaInfoLoader::StillFacts still;
+    MediaInfoLoader::MediaFacts media;
     if (kind == ClipFileType::image) {
         still = MediaInfoLoader::loadStill(file, thumbnailWanted);
         result.resolution = still.resolution;
     } else {
-        result.resolution = MediaInfoLoader::loadResolution(file, kind);
+        media = MediaInfoLoader::loadMedia(file, kind, thumbnailWanted);
+        result.resolution = media.resolution;
     }
-    const VideoInfo video = MediaInfoLoader::loadVideoInfo(file, kind);
+    const VideoInfo &video = media.video;
     result.fps = video.fps;
     result.duration = video.duration;
 
@@ -32,11 +34,11 @@ ClipStore::Inspection ClipStore::inspectFile(const QString &file, ClipFileType k
     result.lensInfo = sidecar.lens;
 
     if (kind == ClipFileType::audio && result.cameraModel.isEmpty()) {
-        if (const std::optional<BWFInfo> bwf = readBWFInfo(file))
-            result.cameraModel = bwf->originator;
+        if (media.bwf)
+            result.cameraModel = media.bwf->originator;
     }
 
     if (thumbnailWanted)
-        result.thumbnail = kind == ClipFileType::image ? still.thumbnail : MediaInfoLoader::loadThumbnail(file, kind);
+        result.thumbnail = kind == ClipFileType::image ? still.thumbnail : media.thumbnail;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "ClipStore.h"
 
+#include "ClipPlaces.h"
 #include "FileName.h"
 #include "FileOps.h"
 #include "OffGuiThread.h"
@@ -10,9 +11,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,8 +40,10 @@ QString failureLine(const QString &file, const ErrorValue &error)
 struct MoveJob
 {
     QUuid id;
-    QString file;        // where the list shows the file
-    QString toFolder;    // where it goes
+    QUuid fileKey;
+    QString file;           // where the list shows the file
+    FileIdentity identity;  // and what it is known by there
+    QString toFolder;       // where it goes
     qsizetype recordIndex = 0;  // an undo: the record it takes back
     bool sidecarsGiven = false; // an undo: exactly these sidecars go back
     QStringList sidecars;
@@ -49,132 +51,84 @@ struct MoveJob
 
 using SidecarIndexes = std::map<QString, SidecarIndex>;
 
-// What became of one file, numbered in the order in which moves of all runs ended: a clip that
-// two runs move in turn is shown where the later move put it, whichever batch comes back first.
+// What became of one file, with the number of its change of place (ClipPlaces): a clip that two
+// runs move in turn is shown where the later move put it, whichever run comes back first.
 struct MovedFile
 {
+    MoveJob job;
     ClipStore::MoveOutcome outcome;
     quint64 order = 0;
     QString from;  // where the file was found
+    FileIdentity fromIdentity;
 };
 
-std::atomic<quint64> movesEnded{0};
-
-} // namespace
-
-// One run at a time moves a clip's file and its sidecars, so that its moves are numbered in the
-// order in which they happen on disk: numbered only after its sidecars, a move could otherwise
-// end after a later run had already taken the file on. And a run that was told where a file was
-// before another run moved it looks for it where that run put it: at the old place there may now
-// be another clip's file of the same name.
-class MovingClips
+// The files a run's worker has moved and the store has not taken in yet.
+struct MovedFiles
 {
-public:
-    // Waits until no other run is moving the clip; then where its file is, as far as the runs
-    // know, else where the list showed it.
-    QString enter(const QUuid &id, const QString &shownFile)
-    {
-        std::unique_lock lock(m_mutex);
-        m_left.wait(lock, [&] { return !m_moving.contains(id); });
-        m_moving.insert(id);
-        return m_places.value(id, shownFile);
-    }
-    void leave(const QUuid &id, const QString &movedTo)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_moving.remove(id);
-            if (!movedTo.isEmpty())
-                m_places.insert(id, movedTo);
-        }
-        m_left.notify_all();
-    }
-    // GUI thread, once no move runs: the list shows every file where it is.
-    void forgetPlaces()
-    {
-        std::lock_guard lock(m_mutex);
-        m_places.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_left;
-    QSet<QUuid> m_moving;
-    QHash<QUuid, QString> m_places;
-};
-
-namespace {
-
-// One clip in the hands of a worker for as long as it lives.
-class MovingClip
-{
-public:
-    MovingClip(MovingClips &clips, const QUuid &id, const QString &shownFile)
-        : m_clips(clips), m_id(id), m_file(clips.enter(id, shownFile))
-    {
-    }
-    ~MovingClip() { m_clips.leave(m_id, m_movedTo); }
-    MovingClip(const MovingClip &) = delete;
-    MovingClip &operator=(const MovingClip &) = delete;
-
-    const QString &file() const { return m_file; }
-    void movedTo(const QString &path) { m_movedTo = path; }
-
-private:
-    MovingClips &m_clips;
-    QUuid m_id;
-    QString m_file;
-    QString m_movedTo;
+    std::mutex mutex;
+    QList<MovedFile> files;
 };
 
 // The files of a run go in batches: one trip to the pool moves files one after another until
 // the batch is full or has taken long enough, and the store shows them moved when it is back.
-// One trip per file would spend more on waking threads than on moving files.
+// One trip per file would spend more on waking threads than on moving files, and each showing
+// costs the views a fresh list. A batch held up by a large copy is not waited for: what it has
+// done is taken in as often as batches would come back.
 constexpr qsizetype filesPerBatch = 256;
 constexpr int batchMilliseconds = 50;
 
 // Any thread. Stops early, after a file, when the batch's time is up or the store is going.
-QList<MovedFile> moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, MovingClips &moving,
-                           const TaskHandle &stop)
+// Returns how many jobs it went through.
+qsizetype moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, ClipPlaces &places, const TaskHandle &stop,
+                    MovedFiles &done)
 {
     QElapsedTimer timer;
     timer.start();
-    QList<MovedFile> files;
+    qsizetype count = 0;
     for (const MoveJob &job : jobs) {
-        if (!files.isEmpty() && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
+        if (count > 0 && (timer.elapsed() >= batchMilliseconds || stop.isCancelled()))
             break;
-        MovingClip clip(moving, job.id, job.file);
-        const QString folder = FileName::parentFolder(clip.file());
-        const QString name = FileName::lastComponent(clip.file());
-        MovedFile &moved = files.emplace_back();
-        moved.from = clip.file();
+        ++count;
+        // The clip's own file, where the newest run put it: at the place the list showed there
+        // may now be another clip's file of the same name.
+        HeldFile file(places, job.fileKey, {job.file, job.identity});
+        const QString folder = FileName::parentFolder(file.place().path);
+        const QString name = FileName::lastComponent(file.place().path);
+        const auto announce = [&places, key = job.fileKey](const FileIdentity &copy) { places.announceCopy(key, copy); };
+        MovedFile moved;
+        moved.job = job;
+        moved.from = file.place().path;
+        moved.fromIdentity = file.place().identity;
         if (job.sidecarsGiven) {
             // The sidecars are looked for beside the file, wherever another run has put it.
             QStringList sidecars;
             for (const QString &sidecar : job.sidecars)
                 sidecars.append(childPath(folder, FileName::lastComponent(sidecar)));
-            moved.outcome = ClipStore::moveFileWithSidecars(clip.file(), job.toFolder, sidecars);
+            moved.outcome = ClipStore::moveFileWithSidecars(moved.from, job.toFolder, sidecars,
+                                                            file.place().identity, announce);
         } else {
             // Each source folder is listed once per run, by its first file.
             SidecarIndex &index = indexes.try_emplace(folder, folder).first->second;
-            moved.outcome = ClipStore::moveFileWithSidecars(clip.file(), job.toFolder, index.sidecarsOf(name));
+            moved.outcome = ClipStore::moveFileWithSidecars(moved.from, job.toFolder, index.sidecarsOf(name),
+                                                            file.place().identity, announce);
             if (!moved.outcome.error) {
                 index.forget(name);
                 for (const QString &sidecar : moved.outcome.movedSidecars)
                     index.forget(FileName::lastComponent(sidecar));
             }
         }
-        moved.order = ++movesEnded;
         if (!moved.outcome.error)
-            clip.movedTo(moved.outcome.newPath);
+            file.movedTo({moved.outcome.newPath, moved.outcome.identity});
+        moved.order = file.handBack();
+        std::lock_guard lock(done.mutex);
+        done.files.append(std::move(moved));
     }
-    return files;
+    return count;
 }
 
 } // namespace
 
-// One move or undo: its files go one after another, in batches on the pool, each batch shown in
-// the store before the next one starts.
+// One move or undo: its files go one after another, in batches on the pool.
 struct ClipStore::MoveRun
 {
     bool isUndo = false;
@@ -190,6 +144,7 @@ struct ClipStore::MoveRun
     QStringList failures;
     // Used by one batch's worker at a time: a batch starts only when the one before is back.
     std::shared_ptr<SidecarIndexes> sidecarIndexes = std::make_shared<SidecarIndexes>();
+    std::shared_ptr<MovedFiles> moved = std::make_shared<MovedFiles>();
 };
 
 QStringList ClipStore::sidecarsOf(const QString &file)
@@ -203,7 +158,8 @@ ClipStore::MoveOutcome ClipStore::moveFileWithSidecars(const QString &file, cons
 }
 
 ClipStore::MoveOutcome ClipStore::moveFileWithSidecars(const QString &file, const QString &folder,
-                                                       const QStringList &sidecars)
+                                                       const QStringList &sidecars, const FileIdentity &own,
+                                                       const FileOps::CopyAnnouncement &beforeCopyAppears)
 {
     MoveOutcome outcome;
     const QString name = FileName::lastComponent(file);
@@ -218,7 +174,7 @@ ClipStore::MoveOutcome ClipStore::moveFileWithSidecars(const QString &file, cons
                                           + FileName::lastComponent(folder));
         return outcome;
     }
-    if (std::optional<ErrorValue> error = FileOps::moveNoReplace(file, target)) {
+    if (std::optional<ErrorValue> error = FileOps::moveOwnFile(file, target, own, &outcome.identity, beforeCopyAppears)) {
         outcome.error = std::move(error);
         return outcome;
     }
@@ -235,20 +191,10 @@ ClipStore::MoveOutcome ClipStore::moveFileWithSidecars(const QString &file, cons
     return outcome;
 }
 
-qsizetype ClipStore::indexOfClip(const QUuid &id, qsizetype near) const
-{
-    // From near on, then round from the start.
-    const qsizetype count = m_clips.size();
-    for (qsizetype k = 0, i = count > 0 ? near % count : 0; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
-        if (m_clips.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 void ClipStore::moveClips(const QSet<QUuid> &ids, const QString &folder)
 {
     assertGuiThread();
+    forgetPlacesWhenIdle();
     const QString destinationKey = FileName::folderKey(folder);
     auto run = std::make_shared<MoveRun>();
     run->destination = folder;
@@ -259,7 +205,7 @@ void ClipStore::moveClips(const QSet<QUuid> &ids, const QString &folder)
     if (run->clips.isEmpty())
         return;
 
-    startMoveRun();
+    startMoveRun(run);
     const qsizetype count = run->clips.size();
     m_processingLabel = QStringLiteral("Moving ") + QString::number(count)
         + (count == 1 ? QStringLiteral(" file to ") : QStringLiteral(" files to "))
@@ -273,21 +219,27 @@ void ClipStore::undoLastMove()
     assertGuiThread();
     if (m_moveUndoStack.isEmpty())
         return;
+    forgetPlacesWhenIdle();
     auto run = std::make_shared<MoveRun>();
     run->isUndo = true;
     // Gone from the stack before it starts, whatever becomes of its files: an undo is not undone.
     run->undoRecords = m_moveUndoStack.takeLast().records;
 
-    startMoveRun();
+    startMoveRun(run);
     m_processingLabel = QStringLiteral("Undoing move...");
     notify();
     runNextMove(run);
 }
 
-void ClipStore::startMoveRun()
+void ClipStore::startMoveRun(const std::shared_ptr<MoveRun> &run)
 {
-    if (!m_movingClips)
-        m_movingClips = std::make_shared<MovingClips>();
+    m_moveRuns.append(run);
+    if (!m_movedFilesTimer) {
+        m_movedFilesTimer = new QTimer(this);
+        m_movedFilesTimer->setInterval(batchMilliseconds);
+        connect(m_movedFilesTimer, &QTimer::timeout, this, [this] { takeMovedFiles(); });
+    }
+    m_movedFilesTimer->start();
     ++m_runningMoves;
     refreshProcessingFlag();
 }
@@ -300,7 +252,9 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
             const ClipFile &clip = run->clips.at(i);
             MoveJob job;
             job.id = clip.id;
+            job.fileKey = clip.key();
             job.file = clip.url;
+            job.identity = clip.identity;
             job.toFolder = run->destination;
             jobs.append(job);
         }
@@ -308,15 +262,18 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
         // An undo finds each clip where it is now; a clip no longer in the list is passed over.
         for (qsizetype i = run->next; i < run->undoRecords.size() && jobs.size() < filesPerBatch; ++i) {
             const MoveRecord &record = run->undoRecords.at(i);
-            const qsizetype index = indexOfClip(record.clipID, run->lastFound);
+            const qsizetype index = indexOfKey(record.fileKey, run->lastFound);
             if (index < 0)
                 continue;
             run->lastFound = index;
+            const ClipFile &clip = m_clips.at(index);
             // Only the sidecars this clip's move took along go back; files that were already in
             // the destination stay there.
             MoveJob job;
-            job.id = record.clipID;
-            job.file = m_clips.at(index).url;
+            job.id = clip.id;
+            job.fileKey = record.fileKey;
+            job.file = clip.url;
+            job.identity = clip.identity;
             job.toFolder = record.fromFolder;
             job.recordIndex = i;
             job.sidecarsGiven = true;
@@ -325,65 +282,85 @@ void ClipStore::runNextMove(const std::shared_ptr<MoveRun> &run)
         }
     }
     if (jobs.isEmpty()) {
-        finishMoveRun(*run);
+        finishMoveRun(run);
         return;
     }
 
     OffGuiThread::run(
         this,
-        [jobs, indexes = run->sidecarIndexes, moving = m_movingClips, stop = m_moveStop] {
-            return moveBatch(jobs, *indexes, *moving, *stop);
+        [jobs, indexes = run->sidecarIndexes, places = m_places, stop = m_moveStop, moved = run->moved] {
+            return moveBatch(jobs, *indexes, *places, *stop, *moved);
         },
-        [this, run, jobs](const QList<MovedFile> &files) {
-            const QString destinationKey = FileName::folderKey(run->destination);
-            bool moved = false;
-            for (qsizetype i = 0; i < files.size(); ++i) {
-                const MoveJob &job = jobs.at(i);
-                const MoveOutcome &outcome = files.at(i).outcome;
-                if (outcome.error) {
-                    run->failures.append(failureLine(files.at(i).from, *outcome.error));
-                    continue;
-                }
-                const qsizetype index = indexOfClip(job.id, run->lastFound);
-                if (index >= 0) {
-                    run->lastFound = index;
-                    // A clip whose file another run has moved on since, and shows so, stays as shown.
-                    quint64 &shown = m_lastMoveShown[job.id];
-                    if (files.at(i).order > shown) {
-                        shown = files.at(i).order;
-                        m_clips[index].url = outcome.newPath;
-                        m_clips[index].sourceFolder = run->isUndo ? job.toFolder : destinationKey;
-                        moved = true;
-                    }
-                }
-                // Kept also for a clip that left the list: an undo skips it then.
-                if (!run->isUndo)
-                    run->records.append({job.id, FileName::parentFolder(files.at(i).from), outcome.movedSidecars});
-            }
-            run->next = run->isUndo ? jobs.at(files.size() - 1).recordIndex + 1 : run->next + files.size();
-            if (moved)
+        [this, run, jobs](qsizetype count) {
+            if (takeMovedFiles(*run))
                 notify();
+            // Batches that come back in time need no taking in between.
+            m_movedFilesTimer->start();
+            run->next = run->isUndo ? jobs.at(count - 1).recordIndex + 1 : run->next + count;
             runNextMove(run);
         });
 }
 
-void ClipStore::finishMoveRun(const MoveRun &run)
+void ClipStore::takeMovedFiles()
 {
-    if (!run.isUndo && !run.records.isEmpty())
-        m_moveUndoStack.append({run.records, run.destination});
+    bool moved = false;
+    for (const std::shared_ptr<MoveRun> &run : std::as_const(m_moveRuns))
+        moved = takeMovedFiles(*run) || moved;
+    if (moved)
+        notify();
+}
+
+bool ClipStore::takeMovedFiles(MoveRun &run)
+{
+    QList<MovedFile> files;
+    {
+        std::lock_guard lock(run.moved->mutex);
+        files.swap(run.moved->files);
+    }
+    const QString destinationKey = FileName::folderKey(run.destination);
+    bool moved = false;
+    for (const MovedFile &file : std::as_const(files)) {
+        const MoveJob &job = file.job;
+        const MoveOutcome &outcome = file.outcome;
+        if (outcome.error) {
+            run.failures.append(failureLine(file.from, *outcome.error));
+            continue;
+        }
+        const qsizetype index = indexOfFile(job.fileKey, file.from, file.fromIdentity, run.lastFound);
+        // A clip whose file another run has moved on since, and shows so, stays as shown.
+        if (index >= 0 && isNewerPlace(m_clips.at(index).key(), file.order)) {
+            run.lastFound = index;
+            ClipFile &clip = m_clips[index];
+            clip.url = outcome.newPath;
+            clip.identity = outcome.identity;
+            clip.sourceFolder = run.isUndo ? job.toFolder : destinationKey;
+            moved = true;
+        }
+        m_places->settled(file.order);
+        // Kept also for a clip that left the list: an undo skips it then.
+        if (!run.isUndo)
+            run.records.append({job.id, FileName::parentFolder(file.from), outcome.movedSidecars, job.fileKey});
+    }
+    return moved;
+}
+
+void ClipStore::finishMoveRun(const std::shared_ptr<MoveRun> &run)
+{
+    m_moveRuns.removeOne(run);
+    if (m_moveRuns.isEmpty())
+        m_movedFilesTimer->stop();
+    if (!run->isUndo && !run->records.isEmpty())
+        m_moveUndoStack.append({run->records, run->destination});
     --m_runningMoves;
     refreshProcessingFlag();
     // Another move still running keeps its own label.
-    if (m_runningMoves == 0) {
+    if (m_runningMoves == 0)
         m_processingLabel.clear();
-        // No move is under way: whatever ends from now on ends after all that is shown.
-        m_lastMoveShown.clear();
-        m_movingClips->forgetPlaces();
-    }
+    forgetPlacesWhenIdle();
     notify();
-    if (!run.failures.isEmpty() && m_dialogs) {
-        m_dialogs->showAlert(run.isUndo ? QStringLiteral("Some files couldn't be moved back")
-                                        : QStringLiteral("Some files couldn't be moved"),
-                             run.failures.join(QLatin1Char('\n')));
+    if (!run->failures.isEmpty() && m_dialogs) {
+        m_dialogs->showAlert(run->isUndo ? QStringLiteral("Some files couldn't be moved back")
+                                         : QStringLiteral("Some files couldn't be moved"),
+                             run->failures.join(QLatin1Char('\n')));
     }
 }

@@ -1,5 +1,6 @@
 #include "ClipStore.h"
 
+#include "ClipPlaces.h"
 #include "FileName.h"
 #include "FileOps.h"
 #include "Log.h"
@@ -21,11 +22,10 @@ struct ClipStore::RenamePlanEntry
 // One file the worker renamed, with everything the store records about it.
 struct ClipStore::RenamedFile
 {
-    QUuid id;
-    QString folder;  // the clip's source folder at planning time
+    ClipFile clip;   // as planned: it counts out of the folder it was imported from
+    QString folder;  // the folder that held the file: its rows go there
     RenameRecord record;
     RenameReportRow row;
-
 };
 
 namespace {
@@ -94,6 +94,7 @@ void ClipStore::renameFilesOnDisk()
     const QList<RenamePlanEntry> plan = makeRenamePlan();
     if (plan.isEmpty())
         return;
+    forgetPlacesWhenIdle();
     m_isRenaming = true;
     ++m_runningRenames;
     startRenameRun(plan);
@@ -106,7 +107,6 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
     m_processingLabel = QStringLiteral("Renaming ") + QString::number(total) + QStringLiteral(" files...");
     m_renameTask = TaskHandle::make();
     m_processingTask = m_renameTask;
-    m_countedOutIDs.clear();
     refreshProcessingFlag();
     notify();
 
@@ -114,9 +114,10 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
     const RenameStepHook hook = renameStepHook;
     // The store waits for this worker before it goes away (stopRenameWorker), so posting to it
     // from here is always safe.
-    m_renameWorker = QtConcurrent::run(QThreadPool::globalInstance(), [this, plan, handle, hook, total] {
+    m_renameWorker = QtConcurrent::run(QThreadPool::globalInstance(), [this, plan, handle, hook, total,
+                                                                       places = m_places] {
         QList<RenamedFile> batch;
-        QSet<QUuid> renamedIDs;
+        RenamedClips renamed;
         int stepped = total;
         for (int i = 0; i < total; ++i) {
             if (hook)
@@ -127,7 +128,10 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
             }
             const ClipFile &clip = plan.at(i).clip;
             const QString &newName = plan.at(i).newName;
-            const QString target = childPath(FileName::parentFolder(clip.url), newName);
+            // The clip's own file, where the newest run put it (a move since the plan, say).
+            HeldFile file(*places, clip.key(), {clip.url, clip.identity});
+            const QString from = file.place().path;
+            const QString target = childPath(FileName::parentFolder(from), newName);
 
             std::optional<ErrorValue> error;
             if (!FileName::isSingleComponent(newName)) {
@@ -137,16 +141,17 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
                                    "\u201C/\u201D or a null character, nor be \u201C.\u201D or \u201C..\u201D.")
                         .arg(printableName(newName)));
             } else {
-                error = FileOps::moveNoReplace(clip.url, target);
+                error = FileOps::moveOwnFile(from, target, file.place().identity);
             }
 
             if (error) {
                 Log::line(QStringLiteral("Rename failed for ") + clip.originalName + QStringLiteral(": ")
                           + error->description());
             } else {
-                batch.append({clip.id, clip.sourceFolder, {clip.originalName, target, clip.url},
+                file.movedTo({target, file.place().identity});
+                batch.append({clip, FileName::parentFolder(from), {clip.originalName, target, from},
                               reportRowFor(clip, clip.originalName, newName)});
-                renamedIDs.insert(clip.id);
+                renamed.insert(clip.key(), {clip.id, file.handBack()});
             }
 
             if ((i + 1) % renameFlushEvery == 0) {
@@ -162,7 +167,7 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
                 Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(
-            this, [this, renamedIDs = std::move(renamedIDs)] { finishRenameRun(renamedIDs); }, Qt::QueuedConnection);
+            this, [this, renamed = std::move(renamed)] { finishRenameRun(renamed); }, Qt::QueuedConnection);
     });
 }
 
@@ -173,7 +178,7 @@ void ClipStore::flushRenamed(const QList<RenamedFile> &batch, int done, int tota
         m_renameHistory.append(file.record);
     for (const RenamedFile &file : batch) {
         m_folderRenameRows[file.folder].append(file.row);
-        countOutPending(file.folder, file.id);
+        countOut(file.clip);
     }
     m_processingProgress = double(done) / double(total);
     m_processingLabel = QStringLiteral("Renaming file ") + QString::number(done) + QStringLiteral(" of ")
@@ -181,19 +186,31 @@ void ClipStore::flushRenamed(const QList<RenamedFile> &batch, int done, int tota
     notify();
 }
 
-void ClipStore::finishRenameRun(const QSet<QUuid> &renamedIDs)
+void ClipStore::finishRenameRun(const RenamedClips &renamed)
 {
     assertGuiThread();
     m_renameWorker = {};
-    if (!renamedIDs.isEmpty()) {
-        m_clips.removeIf([&](const ClipFile &clip) { return renamedIDs.contains(clip.id); });
-        for (const QUuid &id : renamedIDs) {
+    if (!renamed.isEmpty()) {
+        // A renamed clip leaves the list: the record the run renamed, or the one a strip or
+        // restore has made of it since, unless that shows the file where a later run put it.
+        QList<QUuid> leaving;
+        m_clips.removeIf([&](const ClipFile &clip) {
+            const auto found = renamed.constFind(clip.key());
+            if (found == renamed.cend())
+                return false;
+            if (clip.id != found->id && m_shownOrder.value(clip.key()) > found->order)
+                return false;
+            leaving.append(clip.id);
+            return true;
+        });
+        for (const RenamedClip &clip : renamed)
+            leaving.append(clip.id);
+        for (const QUuid &id : std::as_const(leaving)) {
             m_thumbnails.remove(id);
             m_prefixes.remove(id);
             m_suffixes.remove(id);
         }
     }
-    m_countedOutIDs.clear();
     QTimer::singleShot(reportDelayAfterRenameMs, this, [this] { writeDueFolderReports(); });
 
     if (m_renameQueued && !m_renameTask->isCancelled()) {
@@ -216,6 +233,7 @@ void ClipStore::finishRenameRun(const QSet<QUuid> &renamedIDs)
     m_processingLabel.clear();
     --m_runningRenames;
     refreshProcessingFlag();
+    forgetPlacesWhenIdle();
     notify();
 }
 

@@ -139,8 +139,8 @@ void ClipStore::writeReports(bool everyFolder)
             if (it.value().isEmpty())
                 continue;
             // Due once none of its files is pending, also when its count was never made or
-            // already reset. A count below zero means files were counted out twice (a strip
-            // and then a rename of the same file); waiting on it could hold rows back for ever.
+            // already reset. Each file counts out once, so no file brings a count below zero;
+            // should one be there all the same, waiting on it would hold rows back for ever.
             const auto pending = m_folderPendingCounts.constFind(it.key());
             if (all || pending == m_folderPendingCounts.cend() || *pending <= 0)
                 folders.append(it.key());
@@ -212,23 +212,21 @@ void ClipStore::promptAlternateReportLocation(const QString &folder, const QStri
 void ClipStore::dropPendingCounts(const QList<ClipFile> &dropped)
 {
     for (const ClipFile &clip : dropped)
-        countOutPending(clip.sourceFolder, clip.id);
+        countOut(clip);
     // A running rename or tag removal looks for due reports when it ends; a report now would
     // split its rows.
     if (!dropped.isEmpty() && !m_isRenaming && m_tagRemovals.isEmpty())
         QTimer::singleShot(0, this, [this] { writeDueFolderReports(); });
 }
 
-void ClipStore::countOutPending(const QString &folder, const QUuid &id)
+void ClipStore::countOut(const ClipFile &clip)
 {
-    // A clip of the running rename can leave the list after its rename was counted, or be
-    // renamed after it left: either way its folder counts it once.
-    if (m_isRenaming) {
-        if (m_countedOutIDs.contains(id))
-            return;
-        m_countedOutIDs.insert(id);
-    }
-    const auto pending = m_folderPendingCounts.find(folder);
+    // Where the clip's file went since (moves, strips) does not matter: it was pending for the
+    // folder it came from, and is counted out of that one, once.
+    if (clip.importFolder.isEmpty() || m_countedOut.contains(clip.key()))
+        return;
+    m_countedOut.insert(clip.key());
+    const auto pending = m_folderPendingCounts.find(clip.importFolder);
     if (pending != m_folderPendingCounts.end())
         *pending -= 1;
 }

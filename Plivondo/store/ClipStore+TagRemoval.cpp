@@ -1,5 +1,6 @@
 #include "ClipStore.h"
 
+#include "ClipPlaces.h"
 #include "FileName.h"
 #include "FileOps.h"
 #include "Log.h"
@@ -32,9 +33,9 @@ std::optional<QString> strippedName(const QString &fileName, bool dropFirst, boo
     return name;
 }
 
-// Gives the file at path a new name in its own folder, never replacing anything. A failure is
+// Gives the clip's file a new name in its own folder, never replacing anything. A failure is
 // logged under failurePrefix with the error's full description. Any thread.
-std::optional<QString> renameInPlace(const QString &path, const QString &newName, const QString &failurePrefix)
+std::optional<QString> renameInPlace(const ClipPlaces::Place &file, const QString &newName, const QString &failurePrefix)
 {
     std::optional<ErrorValue> error;
     QString newPath;
@@ -45,21 +46,45 @@ std::optional<QString> renameInPlace(const QString &path, const QString &newName
                            "\u201C/\u201D or a null character, nor be \u201C.\u201D or \u201C..\u201D.")
                 .arg(newName));
     } else {
-        newPath = QDir::cleanPath(FileName::parentFolder(path) + QLatin1Char('/') + newName);
-        error = FileOps::moveNoReplace(path, newPath);
+        newPath = QDir::cleanPath(FileName::parentFolder(file.path) + QLatin1Char('/') + newName);
+        error = FileOps::moveOwnFile(file.path, newPath, file.identity);
     }
     if (error) {
-        Log::line(failurePrefix + FileName::lastComponent(path) + QStringLiteral(": ") + error->description());
+        Log::line(failurePrefix + FileName::lastComponent(file.path) + QStringLiteral(": ") + error->description());
         return std::nullopt;
     }
     return newPath;
 }
 
-struct Renamed
+} // namespace
+
+// What a strip or restore did to one clip's file, as its worker did it.
+struct ClipStore::RenamedInPlace
 {
+    QString fromPath;  // where the file was found
     QString newPath;
     QString newName;
+    FileIdentity identity;
+    quint64 order = 0;  // the number of this change of place (ClipPlaces)
 };
+
+std::optional<ClipStore::RenamedInPlace> ClipStore::stripOwnFile(ClipPlaces &places, const ClipFile &clip,
+                                                                 bool dropFirst, bool dropLast,
+                                                                 const QString &failurePrefix)
+{
+    HeldFile file(places, clip.key(), {clip.url, clip.identity});
+    const QString name = FileName::lastComponent(file.place().path);
+    const std::optional<QString> newName = strippedName(name, dropFirst, dropLast);
+    if (!newName)
+        return std::nullopt;
+    const std::optional<QString> newPath = renameInPlace(file.place(), *newName, failurePrefix);
+    if (!newPath)
+        return std::nullopt;
+    file.movedTo({*newPath, file.place().identity});
+    return RenamedInPlace{file.place().path, *newPath, *newName, file.place().identity, file.handBack()};
+}
+
+namespace {
 
 ClipStore::TagRemovalStepHook tagRemovalStepHook;
 
@@ -89,13 +114,14 @@ struct ClipStore::TagRemovalRun
     bool stopped = false;
     // The file on the pool now, and what became of it once it is back.
     ClipFile current;
-    QPointer<QFutureWatcher<std::optional<Renamed>>> inFlight;
-    std::optional<Renamed> renamed;
+    QPointer<QFutureWatcher<std::optional<RenamedInPlace>>> inFlight;
+    std::optional<RenamedInPlace> renamed;
 };
 
 void ClipStore::removePrefix(const QSet<QUuid> &ids)
 {
     assertGuiThread();
+    forgetPlacesWhenIdle();
     m_tagRemovals.append(std::make_shared<TagRemovalRun>(TagSide::prefix, m_clips, ids));
     runNextTagRemoval(m_tagRemovals.last());
 }
@@ -103,6 +129,7 @@ void ClipStore::removePrefix(const QSet<QUuid> &ids)
 void ClipStore::removeSuffix(const QSet<QUuid> &ids)
 {
     assertGuiThread();
+    forgetPlacesWhenIdle();
     m_tagRemovals.append(std::make_shared<TagRemovalRun>(TagSide::suffix, m_clips, ids));
     runNextTagRemoval(m_tagRemovals.last());
 }
@@ -111,6 +138,7 @@ void ClipStore::runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run)
 {
     if (run->stopped || run->next >= run->targets.size()) {
         m_tagRemovals.removeOne(run);
+        forgetPlacesWhenIdle();
         // Due reports go out at once, also when every file failed or was left alone.
         writeDueFolderReports();
         return;
@@ -120,22 +148,15 @@ void ClipStore::runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run)
     run->current = target;
     run->inFlight = OffGuiThread::run(
         this,
-        [target, side, hook = run->hook]() -> std::optional<Renamed> {
+        [target, side, hook = run->hook, places = m_places] {
             if (hook)
                 hook(target.url);
             const bool prefix = side == TagSide::prefix;
-            const std::optional<QString> newName =
-                strippedName(FileName::lastComponent(target.url), prefix, !prefix);
-            if (!newName)
-                return std::nullopt;
-            const std::optional<QString> newPath = renameInPlace(
-                target.url, *newName,
-                prefix ? QStringLiteral("Remove prefix failed for ") : QStringLiteral("Remove suffix failed for "));
-            if (!newPath)
-                return std::nullopt;
-            return Renamed{*newPath, *newName};
+            return stripOwnFile(*places, target, prefix, !prefix,
+                                prefix ? QStringLiteral("Remove prefix failed for ")
+                                       : QStringLiteral("Remove suffix failed for "));
         },
-        [this, run](const std::optional<Renamed> &renamed) {
+        [this, run](const std::optional<RenamedInPlace> &renamed) {
             run->inFlight = nullptr;
             run->renamed = renamed;
             takeTagRemoval(*run);
@@ -146,15 +167,15 @@ void ClipStore::runNextTagRemoval(const std::shared_ptr<TagRemovalRun> &run)
 void ClipStore::takeTagRemoval(TagRemovalRun &run)
 {
     const ClipFile &target = run.current;
-    const std::optional<Renamed> renamed = std::exchange(run.renamed, std::nullopt);
+    const std::optional<RenamedInPlace> renamed = std::exchange(run.renamed, std::nullopt);
     if (!renamed)
         return;
-    // No file gets a new name without its row, also when its clip has left the list meanwhile.
-    m_folderRenameRows[target.sourceFolder].append(
-        reportRowFor(target, FileName::lastComponent(target.url), renamed->newName));
-    // A clip that left the list was counted out of its folder then (removeClips, clearAll).
-    if (replaceRenamedClip(target, renamed->newPath, renamed->newName))
-        countOutPending(target.sourceFolder, target.id);
+    // No file gets a new name without its row, also when its clip has left the list meanwhile;
+    // the row goes to the folder that holds the file.
+    m_folderRenameRows[FileName::parentFolder(renamed->fromPath)].append(
+        reportRowFor(target, FileName::lastComponent(renamed->fromPath), renamed->newName));
+    replaceRenamedClip(target, *renamed);
+    countOut(target);
 }
 
 void ClipStore::stopTagRemovals()
@@ -163,7 +184,7 @@ void ClipStore::stopTagRemovals()
     // before the last reports are written.
     for (const std::shared_ptr<TagRemovalRun> &run : std::exchange(m_tagRemovals, {})) {
         run->stopped = true;
-        if (QFutureWatcher<std::optional<Renamed>> *watcher = run->inFlight.data()) {
+        if (QFutureWatcher<std::optional<RenamedInPlace>> *watcher = run->inFlight.data()) {
             watcher->disconnect(this);
             run->renamed = watcher->result();
             run->inFlight = nullptr;
@@ -173,37 +194,65 @@ void ClipStore::stopTagRemovals()
     }
 }
 
-void ClipStore::restoreOriginalName(const ClipFile &clip)
+void ClipStore::restoreOriginalName(const ClipFile &given)
 {
     assertGuiThread();
-    const std::optional<QString> newName = strippedName(FileName::lastComponent(clip.url), true, true);
-    if (!newName)
+    // The record as the list shows it now, should a run have moved its file since it was taken.
+    const qsizetype index = indexOfKey(given.key());
+    const ClipFile clip = index >= 0 ? m_clips.at(index) : given;
+    if (!strippedName(FileName::lastComponent(clip.url), true, true))
         return;
     // Each restore runs on its own, so the restores of a selection overlap.
+    forgetPlacesWhenIdle();
+    ++m_runningRestores;
     OffGuiThread::run(
         this,
-        [url = clip.url, name = *newName] { return renameInPlace(url, name, QStringLiteral("Restore failed for ")); },
-        [this, clip, name = *newName](const std::optional<QString> &newPath) {
-            if (newPath)
-                replaceRenamedClip(clip, *newPath, name);
+        [clip, places = m_places] {
+            return stripOwnFile(*places, clip, true, true, QStringLiteral("Restore failed for "));
+        },
+        [this, clip](const std::optional<RenamedInPlace> &renamed) {
+            if (renamed)
+                replaceRenamedClip(clip, *renamed);
+            --m_runningRestores;
+            forgetPlacesWhenIdle();
         });
 }
 
-bool ClipStore::replaceRenamedClip(const ClipFile &old, const QString &newPath, const QString &newName)
+bool ClipStore::replaceRenamedClip(const ClipFile &old, const RenamedInPlace &renamed)
 {
-    const qsizetype index = indexOfClip(old.id);
+    const QUuid key = old.key();
+    const qsizetype index = indexOfFile(key, renamed.fromPath, renamed.identity);
+    const bool newer = index >= 0 && isNewerPlace(m_clips.at(index).key(), renamed.order);
+    m_places->settled(renamed.order);
     if (index < 0)
         return false;
+    const ClipFile &listed = m_clips.at(index);
+    if (listed.key() != key) {
+        // The clip has left the list and an import has listed its file again: that record
+        // keeps showing the file, under its new name.
+        if (newer) {
+            m_clips[index].url = renamed.newPath;
+            notify();
+        }
+        return false;
+    }
+    // A newer strip or restore of the same file is shown already: that record stands.
+    if (!newer && listed.id != old.id)
+        return true;
     // The fresh record knows only what the new name tells; facts and size are read at import.
+    // Should a newer move be shown already, the file is where that move put it.
     ClipFile fresh;
     fresh.id = QUuid::createUuid();
-    fresh.url = newPath;
-    fresh.sourceFolder = old.sourceFolder;
-    fresh.displayFolder = old.displayFolder;
-    fresh.originalName = newName;
-    fresh.fileType = old.fileType;
+    fresh.fileKey = key;
+    fresh.url = newer ? renamed.newPath : listed.url;
+    fresh.identity = newer ? renamed.identity : listed.identity;
+    fresh.sourceFolder = newer ? FileName::parentFolder(renamed.newPath) : listed.sourceFolder;
+    fresh.displayFolder = listed.displayFolder;
+    fresh.importFolder = listed.importFolder;
+    fresh.originalName = renamed.newName;
+    fresh.fileType = listed.fileType;
+    m_thumbnails.rekey(listed.id, fresh.id);
     m_clips[index] = fresh;
-    m_thumbnails.rekey(old.id, fresh.id);
     notify();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "ClipStore.h"
 
+#include "ClipPlaces.h"
 #include "StoreDialogs.h"
 
 #include <QThread>
@@ -12,7 +13,7 @@ namespace {
 constexpr int tagAssignmentDelayMs = 50;
 } // namespace
 
-ClipStore::ClipStore(QObject *parent) : QObject(parent) {}
+ClipStore::ClipStore(QObject *parent) : QObject(parent), m_places(std::make_shared<ClipPlaces>()) {}
 
 ClipStore::~ClipStore()
 {
@@ -96,7 +97,8 @@ void ClipStore::selectAll()
     assertGuiThread();
     QSet<QUuid> all;
     all.reserve(m_clips.size());
-    for (const ClipFile &clip : m_clips)
+    // Read as const: a list shared with the views must stay shared, or they rebuild from it.
+    for (const ClipFile &clip : std::as_const(m_clips))
         all.insert(clip.id);
     m_selectedIDs = all;
     notify();

@@ -3,6 +3,7 @@
 #include "AutoModeBatch.h"
 #include "ClipFile.h"
 #include "ErrorValue.h"
+#include "FileOps.h"
 #include "ImportItem.h"
 #include "MoveRecord.h"
 #include "RenameRecord.h"
@@ -25,7 +26,8 @@
 #include <memory>
 #include <optional>
 
-class MovingClips;
+class ClipPlaces;
+class QTimer;
 class StoreDialogs;
 
 // The one store of the window. It lives on the GUI thread and only the GUI thread changes it;
@@ -153,15 +155,18 @@ public:
     struct MoveOutcome
     {
         QString newPath;
+        FileIdentity identity;  // what the file is known by where it went
         QStringList movedSidecars;
         std::optional<ErrorValue> error;
     };
     // Moves file into folder, then the sidecar files lying beside it. Any thread; touches no
     // store state. Never replaces anything: an occupied sidecar name is skipped.
     static MoveOutcome moveFileWithSidecars(const QString &file, const QString &folder);
-    // The same with the sidecars given by their current paths, in place of a search.
-    static MoveOutcome moveFileWithSidecars(const QString &file, const QString &folder,
-                                            const QStringList &sidecars);
+    // The same with the sidecars given by their current paths, in place of a search, for the
+    // file `own` only (null: whatever file is at that path); see FileOps::moveOwnFile.
+    static MoveOutcome moveFileWithSidecars(const QString &file, const QString &folder, const QStringList &sidecars,
+                                            const FileIdentity &own = {},
+                                            const FileOps::CopyAnnouncement &beforeCopyAppears = {});
     // The sidecar files beside file: same base name, not followed by a digit, a sidecar extension.
     static QStringList sidecarsOf(const QString &file);
 
@@ -206,14 +211,15 @@ private:
     struct ImportFileResult;
     struct WorkerLink;
     void startImportWork(const std::shared_ptr<ImportRun> &run);
-    void takeImportResult(const std::shared_ptr<ImportRun> &run, int index, ImportFileResult &result);
+    // Files in everything the workers finished since the last call, one call for all of them.
+    void takeImportResults();
+    // Turns the run's results into clips for as long as the next one in item order is there.
+    void applyReadyResults(const std::shared_ptr<ImportRun> &run);
     void applyImportResult(ImportRun &run, ImportFileResult &result);
     void finishImport(const std::shared_ptr<ImportRun> &run);
     // Stops every running import and cuts its workers off from this store (the destructor).
     void detachImports();
     QList<std::shared_ptr<ImportRun>> m_imports;
-    // Standardized paths of the files the running imports have still to make or finish.
-    QSet<QString> m_loadingPaths;
     // Workers post back through it; the destructor clears it so that none reaches a dead store.
     std::shared_ptr<WorkerLink> m_importLink;
 
@@ -223,7 +229,15 @@ private:
     QList<RenamePlanEntry> makeRenamePlan() const;
     void startRenameRun(const QList<RenamePlanEntry> &plan);
     void flushRenamed(const QList<RenamedFile> &batch, int done, int total);
-    void finishRenameRun(const QSet<QUuid> &renamedIDs);
+    // The clips a run renamed, by the key of their file: the id the run knew and the number of
+    // the change of place (ClipPlaces).
+    struct RenamedClip
+    {
+        QUuid id;
+        quint64 order = 0;
+    };
+    using RenamedClips = QHash<QUuid, RenamedClip>;
+    void finishRenameRun(const RenamedClips &renamed);
     // Cancels the running rename and forgets a queued one; false when no rename runs.
     bool cancelRenameRun();
     // Cancels the running rename and waits until its worker has stopped.
@@ -232,17 +246,17 @@ private:
     QFuture<void> m_renameWorker;
     // A rename asked for while one runs: a fresh plan starts when the current run ends.
     bool m_renameQueued = false;
-    // Clips of the running rename whose folder count already went down, by a flush or by
-    // leaving the list: no clip lowers it twice.
-    QSet<QUuid> m_countedOutIDs;
 
     // --- report state ---
     // One pass over the folders' rows: the due ones, or all of them.
     void writeReports(bool everyFolder);
     // removeClips and clearAll: the dropped clips will never be renamed here.
     void dropPendingCounts(const QList<ClipFile> &dropped);
-    // One clip fewer pending in folder, where a count exists; during a rename once per clip.
-    void countOutPending(const QString &folder, const QUuid &id);
+    // The clip's file is done with (renamed, stripped, or gone from the list): one file fewer
+    // pending in the folder it was imported from, where a count exists. Once in a clip's life.
+    void countOut(const ClipFile &clip);
+    // The keys of the clips' files counted out so far.
+    QSet<QUuid> m_countedOut;
     // The report texts of a clip whose file was renamed from original to newName. Any thread.
     static RenameReportRow reportRowFor(const ClipFile &clip, const QString &original, const QString &newName);
     bool m_writingReports = false;
@@ -250,18 +264,43 @@ private:
 
     // --- move state ---
     struct MoveRun;
-    void startMoveRun();
+    void startMoveRun(const std::shared_ptr<MoveRun> &run);
     void runNextMove(const std::shared_ptr<MoveRun> &run);
-    void finishMoveRun(const MoveRun &run);
+    void finishMoveRun(const std::shared_ptr<MoveRun> &run);
+    // Takes in what the workers of the running moves have done so far; true when a clip's
+    // place changed in the list.
+    void takeMovedFiles();
+    bool takeMovedFiles(MoveRun &run);
+    QList<std::shared_ptr<MoveRun>> m_moveRuns;
+    // While a batch of a move is out for longer than batches take, what its worker has done is
+    // taken in meanwhile: a clip shows at its new place soon after its file is there, also while
+    // a later file of its batch is still being copied.
+    QTimer *m_movedFilesTimer = nullptr;
     // The clip's index in clips(), looked for from near on (where the last one was found); -1
-    // when it has left the list.
+    // when it has left the list. By id, or by the key of its file.
     qsizetype indexOfClip(const QUuid &id, qsizetype near = 0) const;
+    qsizetype indexOfKey(const QUuid &fileKey, qsizetype near = 0) const;
+    // By the key of its file, else the clip that lists the very file a run found at path (an
+    // import has listed the file again after its clip left the list).
+    qsizetype indexOfFile(const QUuid &fileKey, const QString &path, const FileIdentity &identity,
+                          qsizetype near = 0) const;
     // The workers of running moves stop after their current file once the store goes.
     std::shared_ptr<TaskHandle> m_moveStop = TaskHandle::make();
-    // Per clip, the number of the last move of its file that the list shows, while moves run.
-    QHash<QUuid, quint64> m_lastMoveShown;
-    // Which clips the workers are moving, and where they have put their files, while moves run.
-    std::shared_ptr<MovingClips> m_movingClips;
+
+    // --- runs that overlap ---
+    // Where the runs have put clips' files and which run holds each, for the workers.
+    std::shared_ptr<ClipPlaces> m_places;
+    // Per file key, the number of the last change of its place that the list shows; a change
+    // that comes back later than a newer one is not shown over it.
+    QHash<QUuid, quint64> m_shownOrder;
+    // Whether the change numbered order is newer than what the list shows of the file; it is
+    // then marked as shown.
+    bool isNewerPlace(const QUuid &fileKey, quint64 order);
+    // Once no run is under way the list shows every file where it is: the bookkeeping goes.
+    void forgetPlacesWhenIdle();
+    // Imported clips become clips only when no listed clip, and no copy on its way, is their file.
+    void admitImportedClips(QList<ClipFile> &clips);
+    int m_runningRestores = 0;
 
     // --- tag removal state ---
     struct TagRemovalRun;
@@ -272,9 +311,15 @@ private:
     // touched.
     void stopTagRemovals();
     QList<std::shared_ptr<TagRemovalRun>> m_tagRemovals;
-    // Puts the record of a clip whose file now has newName in place of the old one; false when
-    // the clip has left the list meanwhile.
-    bool replaceRenamedClip(const ClipFile &old, const QString &newPath, const QString &newName);
+    // Puts a fresh record for the clip whose file was renamed in place of the listed one; false
+    // when the clip has left the list meanwhile. `renamed` is the change as its worker made it.
+    struct RenamedInPlace;
+    bool replaceRenamedClip(const ClipFile &old, const RenamedInPlace &renamed);
+    // Takes the clip's file where the newest run put it and drops the first and/or the last "_"
+    // part of the name it has there. Nothing when the name has too few parts or the rename
+    // fails (logged under failurePrefix). Any thread.
+    static std::optional<RenamedInPlace> stripOwnFile(ClipPlaces &places, const ClipFile &clip, bool dropFirst,
+                                                      bool dropLast, const QString &failurePrefix);
 
     // Tests seed the store's state directly (tests/support/ClipStoreTestAccess.h).
     friend struct ClipStoreTestAccess;

@@ -10,3 +10,6 @@ struct ImportItem
 
     friend bool operator==(const ImportItem &, const ImportItem &) = default;
 };
+
+// Moved by its bytes when a list of thousands of them grows.
+Q_DECLARE_TYPEINFO(ImportItem, Q_RELOCATABLE_TYPE);

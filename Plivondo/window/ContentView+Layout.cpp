@@ -12,6 +12,7 @@
 #include "OutputPanel.h"
 #include "Palette.h"
 #include "RenameBar.h"
+#include "SplitterHandle.h"
 #include "TagPanel.h"
 #include "VisualEffectBackground.h"
 
@@ -238,6 +239,7 @@ void ContentView::updatePanelHeight()
                                              otherSectionsMinimumHeight());
     if (m_dropPanelSection->minimumHeight() != height || m_dropPanelSection->maximumHeight() != height)
         m_dropPanelSection->setFixedHeight(height);
+    m_splitter->setValue(m_previewHeight);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)
@@ -257,4 +259,16 @@ QStringList ContentView::autoModeFolders() const
         }
     }
     return folders;
+}
+
+QList<int> ContentView::autoModeClipCounts(const QStringList &folders) const
+{
+    QHash<QString, int> counts;
+    for (const ClipFile &clip : m_store->clips())
+        ++counts[clip.displayFolder];
+    QList<int> result;
+    result.reserve(folders.size());
+    for (const QString &folder : folders)
+        result.append(counts.value(folder));
+    return result;
 }

@@ -90,6 +90,8 @@ void ContentView::buildList()
     connect(m_splitter, &SplitterHandle::dragStarted, this, &ContentView::stopPreviewHeightAnimation);
     connect(m_splitter, &SplitterHandle::dragMoved, this, &ContentView::handleSplitterMove);
     connect(m_splitter, &SplitterHandle::dragEnded, this, &ContentView::handleSplitterEnd);
+    m_splitter->setRange(minimumPanelHeight, maximumPanelHeight);
+    connect(m_splitter, &SplitterHandle::valueRequested, this, &ContentView::applySplitterHeight);
 
     m_panelHeightAnimation = new QVariantAnimation(this);
     m_panelHeightAnimation->setDuration(panelHeightAnimationMs);
@@ -119,8 +121,10 @@ void ContentView::refreshList()
     rows->setClips(m_store->clips());
     rows->setSelectedIDs(m_store->selectedIDs());
     // The folders are worked out only while their grid is what the clip area shows.
-    if (m_browser->isVisibleTo(this) && m_browser->currentWidget() == m_autoModeGrid)
-        m_autoModeGridView->setFolders(autoModeFolders());
+    if (m_browser->isVisibleTo(this) && m_browser->currentWidget() == m_autoModeGrid) {
+        const QStringList folders = autoModeFolders();
+        m_autoModeGridView->setFolders(folders, autoModeClipCounts(folders));
+    }
 }
 
 // --- column widths ---
@@ -222,12 +226,10 @@ QRectF ContentView::listSelectionRect() const
 
 QHash<QUuid, QRectF> ContentView::filterIntersectingRowFrames(const QHash<QUuid, QRectF> &frames, const QRectF &band)
 {
-    const QRectF b = band.normalized();
     QHash<QUuid, QRectF> hits;
     for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
-        const QRectF &r = it.value();
-        if (b.left() < r.right() && r.left() < b.right() && b.top() < r.bottom() && r.top() < b.bottom())
-            hits.insert(it.key(), r);
+        if (ClipGridView::selectionMeets(band, it.value()))
+            hits.insert(it.key(), it.value());
     }
     return hits;
 }
@@ -305,9 +307,14 @@ void ContentView::handleSplitterMove(qreal translation)
 
 void ContentView::handleSplitterEnd(qreal translation)
 {
-    stopPreviewHeightAnimation();
     m_dragOffset = 0;
-    setPreviewHeight(std::clamp(m_previewHeight + translation, minimumPanelHeight, maximumPanelHeight));
+    applySplitterHeight(m_previewHeight + translation);
+}
+
+void ContentView::applySplitterHeight(qreal height)
+{
+    stopPreviewHeightAnimation();
+    setPreviewHeight(std::clamp(height, minimumPanelHeight, maximumPanelHeight));
     updatePanelHeight();
 }
 

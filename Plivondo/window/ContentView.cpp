@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QStackedWidget>
@@ -135,6 +136,10 @@ void ContentView::refresh()
     const bool loading = m_store->isLoading();
     const bool hasClips = !m_store->clips().isEmpty();
     m_dropPanel->setLit(m_isTargeted || hasClips);
+    // Named for assistive technology by what it invites: the hint while empty.
+    const QString panelName = hasClips ? QStringLiteral("Drop files") : m_emptyDropHint->label()->text();
+    if (m_dropPanel->accessibleName() != panelName)
+        m_dropPanel->setAccessibleName(panelName);
 
     // Loading first, then whether there are clips; the toolbar stays in every case.
     const bool browsing = !loading && hasClips;

@@ -150,6 +150,8 @@ public:
     // --- layout ---
     // The distinct display folders of the clips, in order of first appearance.
     QStringList autoModeFolders() const;
+    // How many clips each of those folders shows, in the same order.
+    QList<int> autoModeClipCounts(const QStringList &folders) const;
     // The window to measure and resize: always this view's own, never an alert, a dialog or
     // the preview panel that happens to be active.
     QWidget *findAppWindow() const;
@@ -293,8 +295,7 @@ public:
     static qreal loadEndPanelHeight(std::optional<qreal> contentHeight);
     // The window width that shows every column of the list.
     static qreal listWindowWidth(const struct ListColumnWidths &widths);
-    // The rows whose frames meet the band (touching edges do not meet; a band of no width or
-    // height still meets what it crosses).
+    // The rows whose frames meet the band, by the grid marquee's rule.
     static QHash<QUuid, QRectF> filterIntersectingRowFrames(const QHash<QUuid, QRectF> &frames, const QRectF &band);
 
     void handleListViewChange(bool on);
@@ -329,6 +330,8 @@ private:
     void stopPreviewHeightAnimation();
     void handleSplitterMove(qreal translation);
     void handleSplitterEnd(qreal translation);
+    // The end of a drag, or a height asked through assistive technology: kept within 150..1500.
+    void applySplitterHeight(qreal height);
     void setColumnWidth(int column, qreal width);
 
     class ListModeView *m_listMode = nullptr;

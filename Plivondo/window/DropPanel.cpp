@@ -1,5 +1,6 @@
 #include "DropPanel.h"
 
+#include "DropPanelAccessible.h"
 #include "LocalFileDrop.h"
 #include "Palette.h"
 
@@ -14,6 +15,9 @@
 DropPanel::DropPanel(QWidget *parent) : QWidget(parent), m_content(new QVBoxLayout(this))
 {
     setAcceptDrops(true);
+    DropPanelAccessible::install();
+    // The window names the panel after what it shows; what it takes stays the same.
+    setAccessibleDescription(QStringLiteral("Drop target: files and folders dropped here are imported"));
     m_content->setContentsMargins(12, 12, 12, 12);
     m_content->setSpacing(8);
 }

@@ -23,6 +23,8 @@ public:
     void setLit(bool lit);
     // The clip area: a column (spacing 8, padding 12) the window fills.
     QVBoxLayout *contentLayout() const { return m_content; }
+    // What a click on the panel does: it reports a tap.
+    void tap() { emit tapped(); }
 
 signals:
     void tapped();

@@ -15,6 +15,26 @@ bool isPlain(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x2ff; });
 }
 
+// FileName's rules, read in place.
+QStringView lastComponentOf(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path.sliced(path.lastIndexOf(u'/') + 1);
+}
+
+QStringView baseNameOf(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.first(dot) : name;
+}
+
+QStringView extensionOf(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.sliced(dot + 1) : QStringView();
+}
+
 } // namespace
 
 qsizetype ListColumnFitting::perceivedLength(QStringView text)
@@ -56,20 +76,32 @@ ListColumnWidths ListColumnFitting::fitted(const QList<ClipFile> &clips, const L
     }
 
     std::array<qsizetype, ListColumnWidths::count> longest{};
+    // A text is never longer to the eye than in UTF-16 units: one no longer than the longest so
+    // far cannot be longer, and is not measured.
     auto take = [&](int column, QStringView text) {
-        longest[size_t(column)] = std::max(longest[size_t(column)], perceivedLength(text));
+        qsizetype &most = longest[size_t(column)];
+        if (text.size() > most)
+            most = std::max(most, perceivedLength(text));
     };
-    // Clips of one folder come in runs: measure a folder's name once per run.
+    // Clips of one folder come in runs: measure a folder's name once per run. A card's files are
+    // of a few sizes: measure a size's text once per run of it. Names and extensions are read in
+    // place: the end of a load of 10,000 clips measures them all at once.
     QString lastFolder;
     qsizetype lastFolderLength = 0;
+    qint64 lastSize = -1;
+    qsizetype lastSizeLength = 0;
     for (const ClipFile &clip : clips) {
-        take(ListColumnWidths::name, FileName::baseName(clip.originalName));
+        take(ListColumnWidths::name, baseNameOf(clip.originalName));
         if (clip.displayFolder != lastFolder || lastFolder.isNull()) {
             lastFolder = clip.displayFolder;
             lastFolderLength = perceivedLength(FileName::lastComponent(clip.displayFolder));
         }
         longest[ListColumnWidths::folder] = std::max(longest[ListColumnWidths::folder], lastFolderLength);
-        take(ListColumnWidths::size, clip.formattedSize());
+        if (clip.fileSize != lastSize) {
+            lastSize = clip.fileSize;
+            lastSizeLength = perceivedLength(clip.formattedSize());
+        }
+        longest[ListColumnWidths::size] = std::max(longest[ListColumnWidths::size], lastSizeLength);
         take(ListColumnWidths::res, clip.resolution);
         take(ListColumnWidths::fps, clip.fps);
         take(ListColumnWidths::dur, clip.duration);
@@ -78,7 +110,7 @@ ListColumnWidths ListColumnFitting::fitted(const QList<ClipFile> &clips, const L
         take(ListColumnWidths::primaries, clip.colorPrimaries);
         take(ListColumnWidths::camera, clip.cameraModel);
         take(ListColumnWidths::lens, clip.lensInfo);
-        take(ListColumnWidths::ext, FileName::extension(FileName::lastComponent(clip.url)));
+        take(ListColumnWidths::ext, extensionOf(lastComponentOf(clip.url)));
     }
     for (int column = ListColumnWidths::name; column <= ListColumnWidths::ext; ++column)
         result[column] = widthFor(longest[size_t(column)]);

@@ -1,6 +1,7 @@
 #include "ListModeView.h"
 
 #include "ClipListHeaderView.h"
+#include "ListModeAccessible.h"
 #include "ListRowsView.h"
 
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 ListModeView::ListModeView(QWidget *parent)
     : QWidget(parent), m_header(new ClipListHeaderView(this)), m_rows(new ListRowsView(this))
 {
+    ListModeAccessible::install();
     m_header->setObjectName(QStringLiteral("listHeader"));
     m_rows->setObjectName(QStringLiteral("listRows"));
     auto *column = new QVBoxLayout(this);

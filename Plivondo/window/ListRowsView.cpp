@@ -1,6 +1,7 @@
 #include "ListRowsView.h"
 
 #include "ClipListRowView.h"
+#include "ListModeAccessible.h"
 #include "ThumbnailBank.h"
 
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 ListRowsView::ListRowsView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -29,17 +31,37 @@ void ListRowsView::setClips(const QList<ClipFile> &clips)
     if (clips.constData() == m_clips.constData() && clips.size() == m_clips.size())
         return;
     m_clips = clips;
+    ++m_clipsGeneration;
+    m_rowOf.clear();
     updateScrollRange();
     viewport()->update();
     reportTopClip();
+    ListModeAccessible::rowsChanged(this);
 }
 
 void ListRowsView::setSelectedIDs(const QSet<QUuid> &ids)
 {
     if (ids == m_selectedIDs)
         return;
-    m_selectedIDs = ids;
+    const QSet<QUuid> before = std::exchange(m_selectedIDs, ids);
     viewport()->update();
+    ListModeAccessible::selectionChanged(this, before);
+}
+
+int ListRowsView::rowOf(const QUuid &id) const
+{
+    if (m_rowOf.isEmpty() && !m_clips.isEmpty()) {
+        m_rowOf.reserve(m_clips.size());
+        for (int i = 0; i < m_clips.size(); ++i)
+            m_rowOf.insert(m_clips[i].id, i);
+    }
+    return m_rowOf.value(id, -1);
+}
+
+void ListRowsView::tapRow(const QUuid &id)
+{
+    if (rowOf(id) >= 0)
+        emit rowTapped(id);
 }
 
 void ListRowsView::setThumbnails(const ThumbnailBank *thumbnails)
@@ -55,11 +77,13 @@ void ListRowsView::thumbnailsReady(const QList<QUuid> &ids)
         shown = m_thumbnails.take(id) || shown;
     if (!shown)
         return;
+    // The last of them may be one whose row shows only an edge: no paint follows.
+    lookAround(viewport()->devicePixelRatioF());
     // Only the thumbnails: one paint for all of them, the rest of the rows left as they are.
     const qreal top = scrollOffset();
     const auto [first, last] = rowsBetween(top, top + viewport()->height());
     for (int i = first; i <= last; ++i) {
-        if (ids.contains(m_clips[i].id)) {
+        if (ids.contains(m_clips.at(i).id)) {
             const QRectF cell = ClipListRowView::thumbnailCell(rowFrame(i), m_widths[ListColumnWidths::thumb]);
             viewport()->update(cell.translated(0, -top).toAlignedRect());
         }
@@ -100,7 +124,7 @@ QHash<QUuid, QRectF> ListRowsView::rowFramesInView() const
     const qreal top = scrollOffset();
     const auto [first, last] = rowsBetween(top, top + viewport()->height());
     for (int i = first; i <= last; ++i)
-        frames.insert(m_clips[i].id, rowFrame(i));
+        frames.insert(m_clips.at(i).id, rowFrame(i));
     return frames;
 }
 
@@ -121,7 +145,7 @@ std::optional<QUuid> ListRowsView::topClipID() const
     // The first row whose bottom lies below the top edge.
     const qreal top = scrollOffset();
     const int index = int(std::floor((top - padding - ClipListRowView::height) / rowPitch())) + 1;
-    return m_clips[std::clamp(index, 0, int(m_clips.size()) - 1)].id;
+    return m_clips.at(std::clamp(index, 0, int(m_clips.size()) - 1)).id;
 }
 
 bool ListRowsView::scrollToClip(const QUuid &id)
@@ -211,15 +235,32 @@ void ListRowsView::paintEvent(QPaintEvent *event)
     painter.translate(0, -offset);
     // Thumbnails not decoded yet cost this paint a few milliseconds at most; the others follow.
     const QDeadlineTimer deadline(ThumbnailBank::paintBudget, Qt::PreciseTimer);
-    if (event->rect().contains(viewport()->rect()))
-        m_thumbnails.clear();
+    m_thumbnails.paintStarts(event->region(), viewport()->rect());
     for (int i = first; i <= last; ++i) {
         if (!region.intersects(rowFrame(i).toAlignedRect()))
             continue;
-        const ClipFile &clip = m_clips[i];
+        const ClipFile &clip = m_clips.at(i);
         const ClipListRowView row(clip, m_selectedIDs.contains(clip.id), m_thumbnails.bank(), m_widths, deadline);
         m_thumbnails.painted(clip.id, row.paint(painter, rowFrame(i)));
     }
+    lookAround(viewport()->devicePixelRatioF());
+}
+
+void ListRowsView::lookAround(qreal ratio)
+{
+    // Half a view's worth of rows above and below, for a scroll that goes on or turns back.
+    if (m_clips.isEmpty() || !m_thumbnails.mayLookAround())
+        return;
+    const qreal top = scrollOffset(), bottom = top + viewport()->height(), margin = viewport()->height() / 2.0;
+    const int first = rowsBetween(top, bottom).first, last = rowsBetween(top, bottom).second;
+    QList<QUuid> below, above;
+    for (int i = last + 1; i <= rowsBetween(bottom, bottom + margin).second; ++i)
+        below.append(m_clips.at(i).id);
+    for (int i = first - 1; i >= 0 && i >= rowsBetween(top - margin, top).first; --i)
+        above.append(m_clips.at(i).id);
+    const QRectF frame =
+        ClipListRowView::coveringFrame(ClipListRowView::thumbnailCell(rowFrame(0), m_widths[ListColumnWidths::thumb]));
+    m_thumbnails.lookAround(below, above, (frame.size() * ratio).toSize());
 }
 
 void ListRowsView::mousePressEvent(QMouseEvent *event)
@@ -233,7 +274,7 @@ void ListRowsView::mousePressEvent(QMouseEvent *event)
     m_pressViewport = event->position();
     m_pressContent = contentPoint(event->position());
     const int row = rowAt(m_pressContent);
-    m_pressedID = row >= 0 ? m_clips[row].id : QUuid();
+    m_pressedID = row >= 0 ? m_clips.at(row).id : QUuid();
     event->accept();
 }
 
@@ -271,6 +312,6 @@ void ListRowsView::mouseReleaseEvent(QMouseEvent *event)
     }
     // A tap toggles the clip that was pressed, and only while its row is still where it was.
     const int row = rowAt(m_pressContent);
-    if (row >= 0 && m_clips[row].id == m_pressedID)
+    if (row >= 0 && m_clips.at(row).id == m_pressedID)
         emit rowTapped(m_pressedID);
 }

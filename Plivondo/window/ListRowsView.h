@@ -40,6 +40,14 @@ public:
     void setWidths(const ListColumnWidths &widths);
 
     const QList<ClipFile> &clips() const { return m_clips; }
+    const QSet<QUuid> &selectedIDs() const { return m_selectedIDs; }
+    const ListColumnWidths &widths() const { return m_widths; }
+    // The row of the clip, or -1.
+    int rowOf(const QUuid &id) const;
+    // Counts the clip lists given: what was derived from the rows holds while it stays the same.
+    quint64 clipsGeneration() const { return m_clipsGeneration; }
+    // What a click on the clip's row does: it reports a tap; nothing for a clip not listed.
+    void tapRow(const QUuid &id);
     static qreal rowPitch();
     // A row's frame in the coordinates of the whole list content.
     QRectF rowFrame(int index) const;
@@ -83,10 +91,15 @@ private:
     void updateScrollRange();
     void reportTopClip();
     void thumbnailsReady(const QList<QUuid> &ids);
+    // Starts decoding the pictures of the rows just outside the view, at ratio pixels a point.
+    void lookAround(qreal ratio);
     // The first and last row that meet the span [top, bottom] of the content, or an empty range.
     std::pair<int, int> rowsBetween(qreal top, qreal bottom) const;
 
     QList<ClipFile> m_clips;
+    quint64 m_clipsGeneration = 0;
+    // Made on first use after each new clip list.
+    mutable QHash<QUuid, int> m_rowOf;
     QSet<QUuid> m_selectedIDs;
     LateThumbnails m_thumbnails;
     ListColumnWidths m_widths;

@@ -1,6 +1,8 @@
 #include "OutputListAccessible.h"
 
+#include "AccessibleFactory.h"
 #include "OutputListView.h"
+#include "PaintedButtonAccessible.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ private:
 
 } // namespace
 
-OutputListAccessible::OutputListAccessible(OutputListView *list) : QAccessibleWidget(list, QAccessible::List) {}
+OutputListAccessible::OutputListAccessible(OutputListView *list) : PaintedViewAccessible(list, QAccessible::List) {}
 
 void OutputListAccessible::install()
 {
@@ -80,28 +82,21 @@ OutputListView *OutputListAccessible::list() const
     return static_cast<OutputListView *>(widget());
 }
 
-int OutputListAccessible::childCount() const
+int OutputListAccessible::paintedCount() const
 {
-    return int(list()->rows().size()) + QAccessibleWidget::childCount();
+    return int(list()->rows().size());
 }
 
-QAccessibleInterface *OutputListAccessible::child(int index) const
+QAccessibleInterface *OutputListAccessible::paintedChild(int index) const
 {
-    const QList<OutputRowView> &rows = list()->rows();
-    if (index < 0)
-        return nullptr;
-    if (index >= rows.size())
-        return QAccessibleWidget::child(index - int(rows.size()));
-    const QUuid clipID = rows.at(index).clip.id;
-    return m_restores.button(clipID, [&] { return new RestoreButtonAccessible(list(), clipID); });
+    const QUuid clipID = list()->rows().at(index).clip.id;
+    return m_restores.item(clipID, [&] { return new RestoreButtonAccessible(list(), clipID); });
 }
 
-int OutputListAccessible::indexOfChild(const QAccessibleInterface *child) const
+std::optional<int> OutputListAccessible::paintedIndexOf(const QAccessibleInterface *child) const
 {
-    // One look along the rows, not one per row: a client may ask this of every child.
     const auto *restore = dynamic_cast<const RestoreButtonAccessible *>(child);
-    if (restore && m_restores.isButtonOf(restore->clipID(), child))
-        return int(list()->rowOf(restore->clipID()));
-    const int other = QAccessibleWidget::indexOfChild(child);
-    return other < 0 ? -1 : int(list()->rows().size()) + other;
+    if (!restore)
+        return std::nullopt;
+    return m_restores.isItemOf(restore->clipID(), child) ? int(list()->rowOf(restore->clipID())) : -1;
 }

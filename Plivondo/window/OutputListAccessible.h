@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PaintedButtonAccessible.h"
+#include "PaintedItems.h"
+#include "PaintedViewAccessible.h"
 
-#include <QAccessibleWidget>
 #include <QUuid>
 
 class OutputListView;
@@ -10,7 +10,7 @@ class OutputListView;
 // What assistive technology sees of the output list: besides its scroll bar, each row's
 // "Restore" as a button, described by the row's old and new name. The rows are painted, so their
 // buttons are offered here instead of being widgets of their own.
-class OutputListAccessible : public QAccessibleWidget
+class OutputListAccessible : public PaintedViewAccessible
 {
 public:
     explicit OutputListAccessible(OutputListView *list);
@@ -18,12 +18,13 @@ public:
     // Makes output lists answer with this interface.
     static void install();
 
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
+protected:
+    int paintedCount() const override;
+    QAccessibleInterface *paintedChild(int index) const override;
+    std::optional<int> paintedIndexOf(const QAccessibleInterface *child) const override;
 
 private:
     OutputListView *list() const;
 
-    mutable PaintedButtons<QUuid> m_restores;
+    mutable PaintedItems<QUuid> m_restores;
 };

@@ -1,7 +1,9 @@
 #include "SplitterHandle.h"
 
 #include "Palette.h"
+#include "SplitterHandleAccessible.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +14,25 @@ SplitterHandle::SplitterHandle(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(stripHeight);
     setCursor(Qt::SizeVerCursor);
+    SplitterHandleAccessible::install();
+    setAccessibleName(QStringLiteral("Clip panel height"));
+}
+
+void SplitterHandle::setValue(qreal value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void SplitterHandle::setRange(qreal minimum, qreal maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
 }
 
 QSize SplitterHandle::sizeHint() const

@@ -22,10 +22,21 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The height the grip stands for and the bounds a drag keeps it in, as the window sets
+    // them; assistive technology reads them as the grip's value.
+    qreal value() const { return m_value; }
+    qreal minimum() const { return m_minimum; }
+    qreal maximum() const { return m_maximum; }
+    void setValue(qreal value);
+    void setRange(qreal minimum, qreal maximum);
+    // Asks for a height, as assistive technology does: the window decides what it becomes.
+    void requestValue(qreal value) { emit valueRequested(value); }
+
 signals:
     void dragStarted();
     void dragMoved(qreal translation);
     void dragEnded(qreal translation);
+    void valueRequested(qreal value);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,4 +50,7 @@ private:
     // Travel is measured on the screen: the handle moves with the panel it resizes, so its own
     // coordinates would feed the movement back.
     QPointF m_pressGlobal;
+    qreal m_value = 0;
+    qreal m_minimum = 0;
+    qreal m_maximum = 0;
 };

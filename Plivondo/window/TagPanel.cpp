@@ -47,6 +47,13 @@ void setButtonTextColour(QPushButton *button, const QColor &colour)
     button->setPalette(palette);
 }
 
+// Both "Apply Tag" buttons read alike; their rows tell them apart on screen, this does for the ear.
+QPushButton *described(QPushButton *button, const QString &description)
+{
+    button->setAccessibleDescription(description);
+    return button;
+}
+
 void setFieldText(PVTextFieldStyle *field, const QString &text)
 {
     if (field->text() != text)
@@ -62,11 +69,13 @@ TagPanel::TagPanel(QWidget *parent) : QWidget(parent)
     column->setSpacing(8);
     column->addWidget(makeRenameRow());
     column->addWidget(makeTagRow(QStringLiteral("Prefix"), Palette::accentBlue(), m_prefixField,
-                                 actionButton(new RedButtonStyle(QStringLiteral("Apply Tag")), Action::applyPrefix,
-                                              QStringLiteral("applyPrefixButton"))));
+                                 described(actionButton(new RedButtonStyle(QStringLiteral("Apply Tag")),
+                                                        Action::applyPrefix, QStringLiteral("applyPrefixButton")),
+                                           QStringLiteral("Apply the prefix to the selected clips"))));
     column->addWidget(makeTagRow(QStringLiteral("Suffix"), Palette::amber(), m_suffixField,
-                                 actionButton(new AmberButtonStyle(QStringLiteral("Apply Tag")), Action::applySuffix,
-                                              QStringLiteral("applySuffixButton"))));
+                                 described(actionButton(new AmberButtonStyle(QStringLiteral("Apply Tag")),
+                                                        Action::applySuffix, QStringLiteral("applySuffixButton")),
+                                           QStringLiteral("Apply the suffix to the selected clips"))));
     column->addWidget(makeCountdownRow());
     column->addWidget(makePreviewRow());
 

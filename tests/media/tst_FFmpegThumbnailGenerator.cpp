@@ -186,7 +186,10 @@ private slots:
         QCOMPARE(Generator::probeVideoInfo(movie), VideoInfo());
         Error error;
         QVERIFY(Generator::generateThumbnail(movie, &error).isNull());
-        QCOMPARE(error, Error::processFailed(-1, DeclaredSamples::refusal()));
+        // No process ran: the text says why the file was refused, with no exit code.
+        QCOMPARE(error, Error::fileRefused(DeclaredSamples::refusal()));
+        QCOMPARE(error.errorDescription(),
+                 QStringLiteral("file refused, ffmpeg not run: it declares more samples than its size can hold"));
         QVERIFY(!QFile::exists(logPath(QStringLiteral("ffprobe-any"))));
         QVERIFY(!QFile::exists(logPath(QStringLiteral("ffmpeg-any"))));
     }

@@ -4,6 +4,7 @@
 #include "QuickLookThumbnailGenerator.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/StillFixtures.h"
 #include "support/TempTree.h"
 
@@ -68,6 +69,7 @@ private slots:
                                     tree->path("full.ts")));
         tree->write("media/cut.ts", TempTree::read(tree->path("full.ts")).mid(188 * 40));
         tree->write("media/junk.braw", QByteArray(8192, 'b'));
+        tree->write("media/empty.mov", QuickTimeFixtures::movie({QuickTimeFixtures::Track{}}));
         tree->write("media/junk.r3d", QByteArray(8192, 'r'));
         QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "color=c=red:s=4000x3000", "-frames:v", "1"}, f("big.jpg")));
         tree->write("media/portrait.jpg", StillFixtures::jpegWithOrientation(StillFixtures::twoHalves(400, 200), 6));
@@ -223,6 +225,58 @@ private slots:
         QVERIFY(near(frame.pixelColor(80, 45), Qt::red));
         QVERIFY(AVAssetReaderThumbnailGenerator::generateThumbnail(f("tone.wav"), &error).isNull());
         QCOMPARE(error.kind, R::noVideoTrack);
+    }
+
+    // Each way the first-frame read can fail is told as its own case, and so logged.
+    void readerFailureCases_data()
+    {
+        using R = AVAssetReaderThumbnailGenerator::ReaderError;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text"); // or its start
+        QTest::newRow("not a movie") << "junk.braw" << int(R::readerSetupFailed) << "AVAssetReader setup failed: ";
+        QTest::newRow("sound only") << "tone.wav" << int(R::noVideoTrack) << "No video track found in asset";
+        QTest::newRow("a video track without a frame")
+            << "empty.mov" << int(R::noSampleBuffer) << "No sample buffer returned from reader";
+    }
+    void readerFailureCases()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        AVAssetReaderThumbnailGenerator::ReaderError error;
+        QVERIFY(AVAssetReaderThumbnailGenerator::generateThumbnail(f(file), &error).isNull());
+        QCOMPARE(int(error.kind), kind);
+        QVERIFY2(error.errorDescription().startsWith(text), qPrintable(error.errorDescription()));
+    }
+
+    // Each way the desktop thumbnailer can fail is told as its own case.
+    void quickLookFailureCases_data()
+    {
+        using Q = QuickLookThumbnailGenerator::QuickLookError;
+        QTest::addColumn<QByteArray>("thumbnailer"); // its script; none installed when empty
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing claims the file")
+            << QByteArray() << int(Q::iconOnly) << "QuickLook returned only the file icon, no video frame available";
+        QTest::newRow("it fails") << QByteArray("echo 'no idea' >&2; exit 1") << int(Q::generationFailed)
+                                  << "QuickLook failed: fake.thumbnailer exited with code 1: no idea";
+        QTest::newRow("it ends well and leaves nothing")
+            << QByteArray("exit 0") << int(Q::noThumbnailReturned) << "QuickLook returned no thumbnail";
+        QTest::newRow("it leaves no picture") << QByteArray("echo junk > \"$last\"") << int(Q::noThumbnailReturned)
+                                              << "QuickLook returned no thumbnail";
+    }
+    void quickLookFailureCases()
+    {
+        QFETCH(QByteArray, thumbnailer);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        if (!thumbnailer.isEmpty())
+            useThumbnailer(thumbnailer);
+        QuickLookThumbnailGenerator::QuickLookError error;
+        QVERIFY(QuickLookThumbnailGenerator::generateThumbnail(f("junk.braw"), &error).isNull());
+        QCOMPARE(int(error.kind), kind);
+        QCOMPARE(error.errorDescription(), text);
     }
 
     // The picture centred on a 640x360 canvas of grey 0.08, with grey bands on two sides.

@@ -21,6 +21,24 @@ int barHeight(const QImage &image, int bar)
     return height;
 }
 
+// A WAV of 16-bit mono samples at 8000 Hz whose header gives no length, as a recorder that
+// was cut off leaves it: its duration is unknown until the samples are read.
+QByteArray wavOfUnknownLength(const QList<qint16> &samples)
+{
+    auto le = [](quint32 v, int size) {
+        QByteArray b;
+        for (int i = 0; i < size; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    QByteArray wav = "RIFF" + le(0xFFFFFFFF, 4) + "WAVE";
+    wav += "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
+    wav += "data" + le(0xFFFFFFFF, 4);
+    for (const qint16 s : samples)
+        wav += le(quint16(s), 2);
+    return wav;
+}
+
 } // namespace
 
 class TestWaveformImage : public QObject
@@ -96,6 +114,24 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QSizeF, size);
         QVERIFY(makeWaveformImage(tree->path(file), size).isNull());
+    }
+
+    // Without a duration the samples cannot be spread over the bars: sample k goes to bar k and
+    // all after the last but one to the last bar.
+    void withoutADurationOneSampleABar()
+    {
+        QList<qint16> samples(400, 0);
+        for (int k = 80; k < 159; ++k)
+            samples[k] = 16384; // half the loudest
+        samples[300] = -32768;  // the loudest, long after bar 159 began
+        const QImage image = makeWaveformImage(tree->write(QStringLiteral("cut.wav"), wavOfUnknownLength(samples)),
+                                               QSizeF(320, 180));
+        QVERIFY(!image.isNull());
+        for (int bar : {0, 40, 79})
+            QCOMPARE(barHeight(image, bar), 2);
+        for (int bar : {80, 120, 158})
+            QVERIFY2(qAbs(barHeight(image, bar) - 144) <= 3, qPrintable(QString::number(barHeight(image, bar))));
+        QVERIFY(qAbs(barHeight(image, 159) - 288) <= 3);
     }
 
     void narrowestWaveformHasOneBar()

@@ -203,21 +203,43 @@ private slots:
         QCOMPARE(entriesOf(m_tree.path(QStringLiteral("junk.mov"))), quint64(0));
     }
 
-    // A file of nothing but empty boxes is walked to the limit and no further.
-    void theWalkIsBounded()
+    // Live recorders write a fragment for every frame: two and a half hours at 25 frames a
+    // second hold 4.5 million boxes, each in its own bytes. Such a file is walked to its end
+    // and every run counted; it was refused once the walk had met four million boxes.
+    void aFragmentForEveryFrameIsWalkedToTheEnd()
     {
-        QByteArray padding;
+        constexpr quint32 frames = 600'000; // 4.2 million boxes, 6 h 40 min
+        const QString path = m_tree.write(QStringLiteral("live.mov"), QT::fragmentPerFrame(frames, 1));
+        QCOMPARE(entriesOf(path), quint64(frames));
+        QVERIFY(DeclaredSamples::fitFile(path));
+    }
+
+    // A walk meets no more boxes than the bytes it reads can hold. A file of nothing but empty
+    // boxes has as many as it can hold and is walked whole; sample descriptions that run on
+    // over the rest of the file read the same bytes again for every track, and are refused
+    // as soon as the walk has met more boxes than there is room for.
+    void theWalkIsBoundedByTheFileSize()
+    {
         const QByteArray free = QT::box("free", {});
-        padding.reserve((DeclaredSamples::boxLimit + 1) * free.size());
-        for (int i = 0; i <= DeclaredSamples::boxLimit; ++i)
+        QByteArray padding;
+        for (int i = 0; i < 150'000; ++i)
             padding += free;
-        const QString path = m_tree.write(QStringLiteral("padding.mov"), padding);
+        const QString empty = m_tree.write(QStringLiteral("padding.mov"), padding);
+        QCOMPARE(entriesOf(empty), quint64(0));
+        QVERIFY(DeclaredSamples::fitFile(empty));
+
+        // Descriptions that declare four billion entries, each read by its own size.
+        const QByteArray runOn = QT::box("trak", QT::fullBox("stsd", 0, QT::be32(0xFFFFFFFF) + QT::box("jpeg", QByteArray(16, '\0'))));
+        QByteArray tracks;
+        for (int i = 0; i < 32; ++i)
+            tracks += runOn;
+        const QByteArray bytes = QT::fileType() + QT::box("moov", QT::movieHeader(33) + tracks) + padding;
+        const QString path = m_tree.write(QStringLiteral("again.mov"), bytes);
         ProcessorClock clock;
         clock.start();
+        QVERIFY(entriesOf(path) > quint64(bytes.size()));
         QVERIFY(!DeclaredSamples::fitFile(path));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        padding.truncate(padding.size() - free.size());
-        QVERIFY(DeclaredSamples::fitFile(m_tree.write(QStringLiteral("padding.mov"), padding)));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "FileOps.h"
+#include "FileName.h"
 
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
@@ -27,6 +28,13 @@ QByteArray sampleBytes(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = char((qint64(i) * 131 + i / 7) & 0xff);
     return bytes;
+}
+
+// Writes a new file with these bytes; false when it cannot.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 struct stat statOf(const QString &path)
@@ -122,11 +130,7 @@ private slots:
 
         const QByteArray bytes = sampleBytes(3 * 1024 * 1024 + 17);
         const QString source = shm.path() + QStringLiteral("/B002C001.MXF");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        }
+        QVERIFY(writeFile(source, bytes));
         QVERIFY(::chmod(QFile::encodeName(source).constData(), 0640) == 0);
         setOldMtime(source);
         const QString target = tree.path(QStringLiteral("B002C001_CAMA.MXF"));
@@ -163,11 +167,7 @@ private slots:
         const QByteArray sourceBytes = sampleBytes(5000);
         const QByteArray targetBytes("the file that was there first");
         const QString source = sourceFolder + QStringLiteral("/A.MOV");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(sourceBytes);
-        }
+        QVERIFY(writeFile(source, sourceBytes));
         const QString target = tree.write(QStringLiteral("B.MOV"), targetBytes);
 
         const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
@@ -204,11 +204,8 @@ private slots:
             sourceFolder = shm.path();
         }
         const QString source = sourceFolder + QStringLiteral("/A.MOV");
-        if (!sourceMissing) {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("clip");
-        }
+        if (!sourceMissing)
+            QVERIFY(writeFile(source, "clip"));
         const QString target = sourceMissing ? tree.path(QStringLiteral("B.MOV"))
                                              : tree.path(QStringLiteral("gone/B.MOV"));
 
@@ -271,11 +268,7 @@ private slots:
         const QString source = shm.path() + QStringLiteral("/A.MOV");
         const QString renamed = shm.path() + QStringLiteral("/X_A.MOV");
         const QByteArray original = sampleBytes(48 << 20);
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(original), qint64(original.size()));
-        }
+        QVERIFY(writeFile(source, original));
         const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
         const QString target = targetFolder + QStringLiteral("/A.MOV");
 
@@ -304,6 +297,95 @@ private slots:
         QVERIFY(error.has_value());
         QCOMPARE(TempTree::read(renamed), original);
         QCOMPARE(entriesOf(targetFolder), QStringList());
+    }
+
+    // A move whose source was renamed while it copied must take its copy back. Should the copy
+    // have been renamed meanwhile and another file have taken the copy's name, that other file
+    // stays: what is removed is the copy itself, never whatever bears its name.
+    void takingACopyBackNeverRemovesAnotherFile()
+    {
+        TempTree tree;
+        TmpfsMount volume(8 << 20);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString source = volume.path() + QStringLiteral("/P_A.MOV");
+        const QString renamedSource = volume.path() + QStringLiteral("/A.MOV");
+        const QByteArray original = sampleBytes(1 << 20);
+        QVERIFY(writeFile(source, original));
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+        const QString target = targetFolder + QStringLiteral("/P_A.MOV");
+        const QString renamedCopy = targetFolder + QStringLiteral("/A.MOV");
+
+        CopyStepHookGuard guard([&](FileOps::CopyStep step, const QString &) {
+            if (step != FileOps::CopyStep::copied)
+                return;
+            // Both names change hands while the copy and its source both exist.
+            QVERIFY(::rename(QFile::encodeName(source).constData(), QFile::encodeName(renamedSource).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(target).constData(), QFile::encodeName(renamedCopy).constData()) == 0);
+            QFile stranger(target);
+            QVERIFY(stranger.open(QIODevice::NewOnly) && stranger.write("another file") == 12);
+        });
+        const std::optional<ErrorValue> error = FileOps::moveNoReplace(source, target);
+
+        QVERIFY(error.has_value());
+        QCOMPARE(TempTree::read(target), QByteArray("another file"));
+        QCOMPARE(TempTree::read(renamedSource), original);
+        QCOMPARE(entriesOf(volume.path()), QStringList{QStringLiteral("A.MOV")});
+        // The copy under the name someone else gave it is theirs now; nothing hidden is left.
+        QCOMPARE(entriesOf(targetFolder), (QStringList{QStringLiteral("A.MOV"), QStringLiteral("P_A.MOV")}));
+    }
+
+    // A move of one known file leaves a file that has come to have its name alone, on one
+    // filesystem and across two; across two, the copy's identity is told before it takes its name.
+    void aKnownFileMovesOnlyWhileItIsStillThere_data()
+    {
+        QTest::addColumn<bool>("secondFilesystem");
+        QTest::newRow("one filesystem") << false;
+        QTest::newRow("tmpfs") << true;
+    }
+    void aKnownFileMovesOnlyWhileItIsStillThere()
+    {
+        QFETCH(bool, secondFilesystem);
+        TempTree tree;
+        std::unique_ptr<TmpfsMount> volume;
+        QString sourceFolder = tree.mkdir(QStringLiteral("card"));
+        if (secondFilesystem) {
+            volume = std::make_unique<TmpfsMount>(8 << 20);
+            if (!volume->isMounted())
+                QSKIP(qPrintable(volume->whyNot()));
+            sourceFolder = volume->path();
+        }
+        const QString source = sourceFolder + QStringLiteral("/C0001.MP4");
+        const QString away = sourceFolder + QStringLiteral("/mine.MP4");
+        const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
+        const QString target = targetFolder + QStringLiteral("/C0001.MP4");
+        QVERIFY(writeFile(source, "mine"));
+        const FileIdentity mine = FileIdentity::of(source);
+        QVERIFY(!mine.isNull());
+
+        // Another file takes the name: it stays where it is, and the move says why.
+        QVERIFY(::rename(QFile::encodeName(source).constData(), QFile::encodeName(away).constData()) == 0);
+        QVERIFY(writeFile(source, "theirs"));
+        const std::optional<ErrorValue> refused = FileOps::moveOwnFile(source, target, mine);
+        QVERIFY(refused.has_value());
+        QCOMPARE(refused->localizedDescription,
+                 QStringLiteral("\u201CC0001.MP4\u201D couldn\u2019t be moved because the item of that name in \u201C")
+                     + FileName::lastComponent(sourceFolder) + QStringLiteral("\u201D is no longer the same file."));
+        QCOMPARE(TempTree::read(source), QByteArray("theirs"));
+        QVERIFY(entriesOf(targetFolder).isEmpty());
+
+        // Its own file moves, and says what it is known by now.
+        FileIdentity announced;
+        FileIdentity arrived;
+        QCOMPARE(FileOps::moveOwnFile(away, target, mine, &arrived, [&](const FileIdentity &copy) {
+                     announced = copy;
+                     QVERIFY(!QFileInfo::exists(target));
+                 }),
+                 std::nullopt);
+        QCOMPARE(TempTree::read(target), QByteArray("mine"));
+        QCOMPARE(arrived, FileIdentity::of(target));
+        QCOMPARE(arrived == mine, !secondFilesystem);
+        QCOMPARE(announced, secondFilesystem ? arrived : FileIdentity());
     }
 
     // Another program is still writing the clip while it is moved by copying: the source must
@@ -335,11 +417,7 @@ private slots:
         }
         QByteArray expected = sampleBytes(2 << 20);
         const QString source = sourceFolder + QStringLiteral("/A001.MOV");
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(expected), qint64(expected.size()));
-        }
+        QVERIFY(writeFile(source, expected));
         setOldMtime(source);
         const QString targetFolder = tree.mkdir(QStringLiteral("dest"));
 

@@ -1,22 +1,12 @@
 #include "FileRevealer.h"
+#include "support/PrivateBus.h"
 #include "support/TempTree.h"
 #include "support/Waits.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
-
-namespace {
-// A bus of the test's own that starts no services of the machine.
-const QByteArray busConfig = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>\n"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-} // namespace
 
 // Stands in for a desktop file manager on the test's own bus.
 class FakeFileManager : public QObject
@@ -36,7 +26,7 @@ class FileRevealerTest : public QObject
     Q_OBJECT
 
     TempTree tree;
-    QProcess daemon;
+    PrivateBus privateBus;
     QString address;
     QList<QUrl> openedFolders;
 
@@ -49,23 +39,13 @@ class FileRevealerTest : public QObject
 private slots:
     void initTestCase()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
+        if (PrivateBus::program().isEmpty())
             QSKIP("dbus-daemon is not installed: no bus to try the file manager call on");
-        const QString config = tree.write(QStringLiteral("bus.conf"), busConfig);
-        daemon.start(program, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address")});
-        QVERIFY(daemon.waitForStarted(Waits::hangMs));
-        QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), Waits::hangMs);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        address = privateBus.start(tree);
         QVERIFY(!address.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        daemon.terminate();
-        QVERIFY(daemon.waitForFinished(Waits::hangMs));
-    }
+    void cleanupTestCase() { QVERIFY(privateBus.stop()); }
 
     void init() { openedFolders.clear(); }
 

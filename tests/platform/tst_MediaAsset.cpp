@@ -1,11 +1,17 @@
 #include "MediaAsset.h"
 
+#include "DeclaredSamples.h"
+#include "LibavInput.h"
+#include "RegularFile.h"
 #include "support/MediaFixtures.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -61,6 +67,31 @@ private slots:
         QVERIFY(qAbs(*asset.durationSeconds() - 1.0) < 0.05);
         QVERIFY(!asset.naturalSize(audio.first()));
         QVERIFY(!asset.naturalSize(99));
+    }
+
+    // A live recorder writes a fragment for every frame, and the demuxer reads them all before
+    // it answers: the deadline grows with the boxes the file holds, so that a long recording
+    // keeps its facts. 40,000 frames (280,000 boxes, half a second to open here) outlast a
+    // deadline of a millisecond; no file earns more than two minutes.
+    void fragmentedMovieOutlastsTheDeadline()
+    {
+        const QString path = m_tree.write("live.mov", QuickTimeFixtures::fragmentPerFrame(40'000, 1));
+        const MediaAsset asset(path, 1);
+        QVERIFY(asset.isOpen());
+        QCOMPARE(asset.durationSeconds(), std::optional<double>(1600.0));
+        QCOMPARE(LibavInput::openingAllowance(std::numeric_limits<quint64>::max()), std::chrono::minutes(2));
+    }
+
+    // A deadline that passes while the demuxer reads the fragments leaves it with the first
+    // part of the file, and a duration of that part: no facts are better than wrong ones.
+    void movieCutShortByTheDeadlineHasNoFacts()
+    {
+        const QString path = m_tree.write("cut.mov", QuickTimeFixtures::fragmentPerFrame(40'000, 1));
+        // The deadline passes 50 ms after the walk, well before the half second the demuxer needs.
+        const auto allowance = LibavInput::openingAllowance(DeclaredSamples::count(RegularFile(path)).boxes);
+        const MediaAsset asset(path, 50 - int(allowance.count()));
+        QVERIFY(!asset.isOpen());
+        QVERIFY(!asset.durationSeconds());
     }
 
     void whatIsNotMedia()

@@ -1,5 +1,7 @@
 #include "StillImage.h"
 
+#include "JpegCodec.h"
+#include "support/PeakMemory.h"
 #include "support/ProcessorClock.h"
 #include "support/StillFixtures.h"
 #include "support/TempTree.h"
@@ -41,21 +43,6 @@ void putBigEndian(QByteArray &bytes, qsizetype at, quint32 value, int size)
 {
     for (int i = 0; i < size; ++i)
         bytes[at + i] = char(value >> (8 * (size - 1 - i)));
-}
-
-// The JPEG with its frame header declaring width x height.
-QByteArray jpegDeclaring(QByteArray jpeg, int width, int height)
-{
-    for (qsizetype at = 2; at + 9 < jpeg.size();) {
-        const uchar marker = uchar(jpeg[at + 1]);
-        if (marker == 0xC0 || marker == 0xC2) {
-            putBigEndian(jpeg, at + 5, quint32(height), 2);
-            putBigEndian(jpeg, at + 7, quint32(width), 2);
-            break;
-        }
-        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
-    }
-    return jpeg;
 }
 
 // The PNG with its header declaring width x height, its checksum made to match.
@@ -208,6 +195,34 @@ private slots:
         QVERIFY(isReddish(picture.pixel(1, 1)) && isBluish(picture.pixel(right, bottom)));
     }
 
+    // A DNG shows the size its default crop declares. Behind a colour filter libraw moves an odd
+    // crop origin to even rows and columns and trims the crop to match (3456x2304 showed as
+    // 3456x2302); without a crop, libraw's visible area shows, odd sides and all (asked for a
+    // half-size picture before opening, libraw trims it to even sides: 3039x2014 showed 3038x2014).
+    void rawSizeIsTheDeclaredCrop_data()
+    {
+        QTest::addColumn<QSize>("sensor");
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("odd origin") << QSize(448, 248) << QRect(25, 23, 400, 200) << QSize(400, 200);
+        QTest::newRow("odd origin and size") << QSize(448, 248) << QRect(25, 23, 401, 199) << QSize(401, 199);
+        QTest::newRow("the whole area") << QSize(448, 248) << QRect(0, 0, 448, 248) << QSize(448, 248);
+        QTest::newRow("no crop") << QSize(448, 248) << QRect() << QSize(448, 248);
+        QTest::newRow("no crop, odd sides") << QSize(449, 249) << QRect() << QSize(449, 249);
+    }
+    void rawSizeIsTheDeclaredCrop()
+    {
+        QFETCH(QSize, sensor);
+        QFETCH(QRect, crop);
+        QFETCH(QSize, size);
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("RAW_0002.DNG"), StillFixtures::bayerDng(sensor, crop));
+        QCOMPARE(StillImage::pixelSize(path), size);
+        // The picture shows the cropped area, at half size.
+        const QImage picture = StillImage::decodeFitting(path, QSize(640, 640));
+        QVERIFY(qAbs(picture.width() - size.width() / 2) <= 2 && qAbs(picture.height() - size.height() / 2) <= 2);
+    }
+
     void unreadableFilesGiveNothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -236,7 +251,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("declared");
         const QImage small = StillFixtures::twoHalves(64, 32);
-        QTest::newRow("JPEG") << "big.jpg" << jpegDeclaring(encoded(small, "JPEG"), 60000, 30000) << QSize(60000, 30000);
+        QTest::newRow("JPEG") << "big.jpg" << StillFixtures::jpegDeclaring(encoded(small, "JPEG"), QSize(60000, 30000)) << QSize(60000, 30000);
         QTest::newRow("PNG") << "big.png" << pngDeclaring(encoded(small, "PNG"), 20000, 20000) << QSize(20000, 20000);
         QTest::newRow("TIFF") << "big.tif" << tiffDeclaring(encoded(small, "TIFF"), 20000, 15000) << QSize(20000, 15000);
         QTest::newRow("DNG") << "big.dng" << StillFixtures::linearDng(small, 1, {}, QSize(20000, 15000))
@@ -260,6 +275,54 @@ private slots:
         QCOMPARE(StillImage::pixelSize(path), declared);
         QVERIFY(StillImage::decodeFitting(path, QSize(640, 640)).isNull());
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    }
+
+    // A progressive picture is decoded from coefficients kept for the whole of it, whatever the
+    // DCT reduction: a few kilobytes that declared 15800x15800 (under the pixel cap) took 750 MB
+    // at 4:2:0 and 1.5 GB at 4:4:4, and many seconds. Such a file keeps its declared size and
+    // gets no picture, for the cost of its header; no other reader is tried on it (Qt's, which
+    // reads the CMYK that libjpeg's own output cannot show, would spend 2 GB).
+    void progressiveBuffersAreBudgeted_data()
+    {
+        QTest::addColumn<StillFixtures::Colour>("colour");
+        QTest::newRow("4:2:0") << StillFixtures::Colour::subsampledChroma;
+        QTest::newRow("4:4:4") << StillFixtures::Colour::fullChroma;
+        QTest::newRow("CMYK") << StillFixtures::Colour::cmyk;
+    }
+    void progressiveBuffersAreBudgeted()
+    {
+        QFETCH(StillFixtures::Colour, colour);
+        const QSize declared(15800, 15800);
+        const QByteArray bytes = StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), declared);
+        QVERIFY(bytes.size() < 8 * 1024);
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("hostile.jpg"), bytes);
+        PeakMemory memory;
+        if (!memory.start())
+            QSKIP("the peak resident size cannot be measured here");
+        const StillImage::Still still = StillImage::read(path, QSize(640, 640));
+        const qint64 growth = memory.growth();
+        QCOMPARE(still.size, declared);
+        QVERIFY(still.image.isNull());
+        // The refusal comes before libjpeg allocates its buffers; the bound is far above that.
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString::number(growth >> 10) + QStringLiteral(" KiB")));
+        JpegCodec::Header header;
+        QVERIFY(JpegCodec::readBytes(bytes, &header, [](const JpegCodec::Header &) { return QSize(640, 640); }).isNull());
+        QVERIFY(header.overBudget);
+    }
+
+    // A progressive photograph of 24 megapixels needs 72 MB of coefficients, more than any file
+    // is allowed whatever its size: its bytes earn it the rest.
+    void progressivePhotographGetsItsPicture()
+    {
+        TempTree tree;
+        const QString path =
+            tree.write(QStringLiteral("photo.jpg"), StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::subsampledChroma));
+        const StillImage::Still still = StillImage::read(path, QSize(640, 640));
+        QCOMPARE(still.size, QSize(6000, 4000));
+        QCOMPARE(still.image.size(), QSize(640, 426));
+        QVERIFY(isReddish(still.image.pixel(20, 200)));
+        QVERIFY(isBluish(still.image.pixel(620, 200)));
     }
 
     void fifoIsRefusedAtOnce()

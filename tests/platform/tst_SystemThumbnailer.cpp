@@ -103,7 +103,7 @@ private slots:
         QFile::remove(tree->path("bin/writes.args"));
         const SystemThumbnailer::Result result = SystemThumbnailer({tree->path("data-hostile")}).thumbnail(movie, 640);
         QCOMPARE(int(result.outcome), int(SystemThumbnailer::Outcome::failed));
-        QCOMPARE(result.errorText, DeclaredSamples::refusal());
+        QCOMPARE(result.errorText, "not opened: " + DeclaredSamples::refusal());
         QVERIFY(!QFile::exists(tree->path("bin/writes.args")));
     }
 

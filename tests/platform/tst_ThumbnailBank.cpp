@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -347,6 +348,106 @@ private slots:
             given += late;
         }
         QVERIFY2(given > 0 && given <= 1000 - 256, qPrintable(QString::number(given)));
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
+    // After a fast scroll the cards in view are the ones a paint went without last; the cards
+    // scrolled past before them still wait for their pictures. The newest go first, also when
+    // their decode had been started ahead of any paint, behind the pictures asked for already.
+    void picturesAskedForLastComeFirst_data()
+    {
+        QTest::addColumn<bool>("startedAhead");
+        QTest::newRow("asked for the first time") << false;
+        QTest::newRow("decoding ahead until asked for") << true;
+    }
+    void picturesAskedForLastComeFirst()
+    {
+        QFETCH(bool, startedAhead);
+        // Each decoded ahead by the one before it, the last of them (the card in view) too.
+        ThumbnailBank::setDecodesAheadForTesting(startedAhead ? 1 : 0);
+        QImage grain(960, 540, QImage::Format_RGB32);
+        for (int y = 0; y < grain.height(); ++y)
+            for (int x = 0; x < grain.width(); ++x)
+                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const CompactImage picture = CompactImage::encode(grain);
+        ThumbnailBank bank;
+        QList<QUuid> ids;
+        // Fewer than the bank keeps waiting, so that none is given up.
+        for (int i = 0; i < 241; ++i) {
+            ids << QUuid::createUuid();
+            bank.insert(ids.last(), picture);
+        }
+        QSignalSpy ready(&bank, &ThumbnailBank::picturesReady);
+        for (const QUuid &id : std::as_const(ids))
+            QVERIFY(bank.scaled(id, grain.size(), QDeadlineTimer(0), nullptr).isNull());
+
+        const QUuid inView = ids.last();
+        QList<QUuid> announced;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QList<QVariant> &signal : std::as_const(ready))
+                    announced << signal.at(0).value<QList<QUuid>>();
+                ready.clear();
+                return announced.contains(inView);
+            }(),
+            30000);
+        // Only the decodes under way when it was asked for, one a thread, may come before it.
+        const qsizetype before = announced.indexOf(inView);
+        QVERIFY2(before < 120, qPrintable(QStringLiteral("%1 of the 240 pictures asked for earlier came first").arg(before)));
+        ThumbnailBank::setDecodesAheadForTesting(-1);
+    }
+
+    // The pictures around a view are decoded behind every picture a paint went without, and a
+    // view that asks for others gives up those it asked for before and nobody started: a scroll
+    // leaves no queue of rows it has passed.
+    void picturesAroundComeAfterAndGiveWay()
+    {
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        QImage grain(960, 540, QImage::Format_RGB32);
+        for (int y = 0; y < grain.height(); ++y)
+            for (int x = 0; x < grain.width(); ++x)
+                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const CompactImage picture = CompactImage::encode(grain);
+        // Small enough for the cache to hold every one of them.
+        const QSize size(320, 180);
+        ThumbnailBank bank;
+        QList<QUuid> around, passed, later;
+        for (int i = 0; i < 200; ++i) {
+            bank.insert(around.emplaceBack(QUuid::createUuid()), picture);
+            bank.insert(passed.emplaceBack(QUuid::createUuid()), picture);
+        }
+        for (int i = 0; i < 8; ++i)
+            bank.insert(later.emplaceBack(QUuid::createUuid()), picture);
+        const QUuid inView = QUuid::createUuid();
+        bank.insert(inView, picture);
+        const auto decoded = [&](const QList<QUuid> &ids) {
+            return std::count_if(ids.cbegin(), ids.cend(), [&](const QUuid &id) { return bank.isDecoded(id, size); });
+        };
+        QList<QUuid> announced;
+        qsizetype first = -1;
+        connect(&bank, &ThumbnailBank::picturesReady, this, [&](const QList<QUuid> &ids) {
+            if (first < 0)
+                first = decoded(around);
+            announced << ids;
+        });
+
+        bank.decodeAround(around, size);
+        QVERIFY(bank.scaled(inView, size, QDeadlineTimer(0), nullptr).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), 30000);
+        QCOMPARE(announced, QList<QUuid>{inView});
+        // Only those under way when it was asked for, one a thread, may have come before it.
+        QVERIFY2(first < 100, qPrintable(QStringLiteral("%1 of 200 pictures around came first").arg(first)));
+
+        // A view that moves on at once: what it asked for first is queued before what it asks
+        // for next, and comes first unless given up.
+        bank.decodeAround(passed, size);
+        bank.decodeAround(later, size);
+        QTRY_COMPARE_WITH_TIMEOUT(decoded(later), later.size(), 30000);
+        const qsizetype given = decoded(passed);
+        QVERIFY2(given < 50, qPrintable(QStringLiteral("%1 of the 200 pictures given up were decoded").arg(given)));
+        // None of them was announced: no paint went without them.
+        QCOMPARE(announced, QList<QUuid>{inView});
+        disconnect(&bank, nullptr, this, nullptr);
         ThumbnailBank::setDecodesAheadForTesting(-1);
     }
 

@@ -1,13 +1,15 @@
 #include "ClipStore.h"
 
+#include "support/ClipStoreTestAccess.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 #include "support/Waits.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
-// Selection, tag assignment and removal on a store filled by a real import of empty files.
+// Selection, tag assignment and removal on a store filled by an import of empty files.
 class TestClipStore : public QObject
 {
     Q_OBJECT
@@ -22,10 +24,9 @@ private:
             tree.write(QStringLiteral("shoot/") + QLatin1String(name), "x");
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("shoot"))}, false);
-        if (!loaded.wait(Waits::hangMs)) {
-            QTest::qFail("the import did not finish", __FILE__, __LINE__);
+        // Callers check that three came; a load that never ends leaves none.
+        if (!loaded.wait(Waits::hangMs))
             return {};
-        }
         QList<QUuid> ids;
         for (const ClipFile &clip : store.clips())
             ids.append(clip.id);
@@ -33,6 +34,7 @@ private:
     }
 
 private slots:
+    // The media facts of the empty files do not matter here.
     void initTestCase() { usePlaceholderInspection(); }
 
     void toggleAndSelectAll()
@@ -54,6 +56,47 @@ private slots:
         store.toggleSelection(ids[1]);
         store.selectAll();  // replaces, does not add
         QCOMPARE(store.selectedIDs(), QSet<QUuid>(ids.begin(), ids.end()));
+    }
+
+    // The views hold the store's list and rebuild only when it is no longer the one they hold:
+    // a change of the selection must leave the list itself alone, also while it is shared.
+    void selectingLeavesTheClipListShared()
+    {
+        ClipStore store;
+        QCOMPARE(loadThree(store).size(), 3);
+        const QList<ClipFile> heldByAView = store.clips();
+        store.selectAll();
+        QVERIFY(store.clips().isSharedWith(heldByAView));
+        store.toggleSelection(heldByAView.first().id);
+        store.setSelectedIDs({});
+        QVERIFY(store.clips().isSharedWith(heldByAView));
+    }
+
+    // The tags of the tag fields go to the selection a moment after the call, not at once: the
+    // clips selected at the call get them 0.05 s later.
+    void tagsArriveAFractionOfASecondLater()
+    {
+        ClipStore store;
+        const QList<QUuid> ids = loadThree(store);
+        QCOMPARE(ids.size(), 3);
+        store.setSelectedIDs({ids[0]});
+        // Three times over, so that one turn of the event loop delayed by a busy machine does
+        // not decide; a tag that came at once would come well within 40 ms every time.
+        for (int round = 0; round < 3; ++round) {
+            store.setPrefixes({});
+            QSignalSpy changed(&store, &ClipStore::changed);
+            QElapsedTimer clock;
+            clock.start();
+            qint64 arrivedAfterMs = -1;
+            QObject::connect(&store, &ClipStore::changed, &store, [&] {
+                if (arrivedAfterMs < 0 && store.prefixes().contains(ids[0]))
+                    arrivedAfterMs = clock.elapsed();
+            });
+            store.setPrefixForSelection(QStringLiteral("P"));
+            QTRY_VERIFY_WITH_TIMEOUT(arrivedAfterMs >= 0, 30000);
+            QVERIFY2(arrivedAfterMs >= 40, qPrintable(QString::number(arrivedAfterMs) + " ms"));
+            QObject::disconnect(&store, &ClipStore::changed, &store, nullptr);
+        }
     }
 
     void tagsApplyToTheSelectionAtTheCall()
@@ -135,6 +178,15 @@ private slots:
         ClipStore store;
         const QList<QUuid> ids = loadThree(store);
         QCOMPARE(ids.size(), 3);
+        // A move to undo and a picture for every clip, so that there is something to clear.
+        store.moveClips({ids[0]}, tree.mkdir(QStringLiteral("elsewhere")));
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isProcessing(), 30000);
+        QCOMPARE(store.moveUndoStack().size(), 1);
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        for (const QUuid &id : ids)
+            ClipStoreTestAccess::setThumbnail(store, id, picture);
+        QCOMPARE(store.thumbnails().size(), 3);
         store.selectAll();
         store.setPrefixes({{ids[0], QStringLiteral("P")}});
         store.setSuffixes({{ids[1], QStringLiteral("S")}});

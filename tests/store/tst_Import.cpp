@@ -1,6 +1,7 @@
 #include "ClipStore.h"
 
 #include "FileName.h"
+#include "Log.h"
 #include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
@@ -11,6 +12,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -109,6 +111,7 @@ private slots:
     void cleanup()
     {
         ClipStore::setImportFileHookForTesting({});
+        usePlaceholderInspection();
         if (gate)
             gate->released.release(1000);
         gate.reset();
@@ -478,6 +481,44 @@ private slots:
         QCOMPARE(store.autoModeBatches().size(), 2);
         QTest::qWait(50);
         QCOMPARE(loaded.count(), 1);
+    }
+
+    void eachFilesLinesStandTogetherInImportOrder()
+    {
+        TempTree tree;
+        const QStringList files = {"C0.mov", "C1.mov", "C2.mov", "C3.mov", "C4.mov"};
+        for (const QString &name : files)
+            tree.write(QStringLiteral("Card/") + name);
+        // Every inspection logs three lines with pauses between them, so that the lines of files
+        // inspected side by side would come between each other's.
+        auto inspected = std::make_shared<std::atomic<int>>(0);
+        ClipStore::setInspectorForTesting([inspected](const QString &file, ClipFileType, bool) {
+            for (int step = 1; step <= 3; ++step) {
+                Log::line(FileName::lastComponent(file) + QStringLiteral(" step ") + QString::number(step));
+                QThread::msleep(5);
+            }
+            ++*inspected;
+            return ClipStore::Inspection{};
+        });
+        // The first file is held until all the others are inspected.
+        auto g = makeGate(tree.path(QStringLiteral("Card/C0.mov")));
+        LogCapture log;
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({tree.path(QStringLiteral("Card"))}, false);
+        QTRY_COMPARE(inspected->load(), int(files.size()) - 1);
+        QVERIFY(g->reached);
+        // Nothing is written before the first file's turn.
+        QTest::qWait(50);
+        QCOMPARE(log.lines(), QStringList());
+
+        g->released.release();
+        QVERIFY(loaded.wait(10000));
+        QStringList want;
+        for (const QString &name : files)
+            for (int step = 1; step <= 3; ++step)
+                want.append(name + QStringLiteral(" step ") + QString::number(step));
+        QCOMPARE(log.lines(), want);
     }
 
     void storeGoneWhileFilesAreInFlight()

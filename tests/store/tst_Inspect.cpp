@@ -5,10 +5,12 @@
 #include "support/TempTree.h"
 #include "support/Waits.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -184,6 +186,44 @@ private slots:
         QCOMPARE(store.thumbnails().value(clips[1].id).size(), QSize(640, 360));
         QCOMPARE(store.thumbnails().value(clips[0].id).size(), QSize(320, 180));
         QCOMPARE(log.linesStartingWith("[").size(), 2); // one readability line per video
+    }
+
+    void eachFilesThumbnailLinesStandTogetherInImportOrder()
+    {
+        // Movies no reader opens: each goes through the whole fallback chain, whose failure
+        // lines do not name the file. The first one is held until the others are through.
+        TempTree junk;
+        const QStringList files = {"A.mov", "B.mov", "C.mov", "D.mov"};
+        for (const QString &name : files)
+            junk.write(QStringLiteral("Card/") + name, QByteArray(4096, 'x'));
+        auto release = std::make_shared<QSemaphore>();
+        auto started = std::make_shared<std::atomic<int>>(0);
+        const QString first = junk.path(QStringLiteral("Card/A.mov"));
+        ClipStore::setImportFileHookForTesting([release, started, first](const QString &path, bool) {
+            ++*started;
+            if (path == first)
+                release->acquire();
+        });
+        LogCapture log;
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({junk.path(QStringLiteral("Card"))}, false);
+        QTRY_COMPARE(started->load(), int(files.size()));
+        QTest::qWait(300);
+        release->release();
+        QVERIFY(loaded.wait(30000));
+
+        QStringList want;
+        const QStringList lines = log.lines();
+        for (const QString &name : files) {
+            want.append(QStringLiteral("[MOV] isReadable: false \u2014 ") + name);
+            want.append(QStringLiteral("[MOV] AVAssetReader fallback failed: "));
+            want.append(QStringLiteral("[MOV] QuickLook fallback failed: "));
+            want.append(QStringLiteral("[MOV] ffmpeg fallback failed: "));
+        }
+        QCOMPARE(lines.size(), want.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(want[i]), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void autoModeImportMakesNoThumbnails()

@@ -21,6 +21,9 @@ struct ClipStoreTestAccess
         clip.originalName = originalName.isEmpty() ? FileName::lastComponent(path) : originalName;
         clip.fileType = ClipFileType::classify(path);
         clip.fileSize = QFileInfo(path).size();
+        clip.fileKey = clip.id;
+        clip.importFolder = clip.sourceFolder;
+        clip.identity = FileIdentity::of(path);
         store.m_clips.append(clip);
         store.m_folderImportCounts[clip.sourceFolder] += 1;
         store.m_folderPendingCounts[clip.sourceFolder] += 1;
@@ -42,6 +45,17 @@ struct ClipStoreTestAccess
     static void setThumbnail(ClipStore &store, const QUuid &id, const QImage &image)
     {
         store.m_thumbnails.insert(id, CompactImage::encode(image));
+    }
+    // No import, rename, move, strip or restore is under way, and every result is in.
+    static bool isQuiet(const ClipStore &store)
+    {
+        return store.m_runningImports == 0 && store.m_runningRenames == 0 && store.m_runningMoves == 0
+            && store.m_tagRemovals.isEmpty() && store.m_runningRestores == 0;
+    }
+    // The file of this (device, inode) is the clip's own, as far as the store knows its file.
+    static bool holdsOwnFile(const ClipFile &clip, quint64 device, quint64 inode)
+    {
+        return clip.identity == FileIdentity{device, inode};
     }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {

@@ -127,3 +127,28 @@ QByteArray QuickTimeFixtures::fragmented(quint32 samples)
     const QByteArray moof = box("moof", fullBox("mfhd", 0, be32(1)) + traf);
     return box("ftyp", "isom" + be32(0x200) + "isom") + moov + moof + box("mdat", QByteArray(64, '\0'));
 }
+
+QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameBytes)
+{
+    constexpr quint32 frameTicks = 24; // of the track's 600 a second
+    const QByteArray trex = fullBox("trex", 0, be32(1) + be32(1) + be32(frameTicks) + be32(frameBytes) + be32(0));
+    const QByteArray head = box("ftyp", "isom" + be32(0x200) + "isom")
+        + box("moov", movieHeader(2) + trackBox(Track{}, 1) + box("mvex", trex));
+
+    // One fragment, its number and start time written in place for each frame. The run's data
+    // starts after the moof and the mdat header: 96 and 8 bytes.
+    const QByteArray traf = box("traf", fullBox("tfhd", 0x020018, be32(1) + be32(frameTicks) + be32(frameBytes))
+                                            + fullBox("tfdt", 0x01000000, be32(0) + be32(0))
+                                            + fullBox("trun", 0x000001, be32(1) + be32(96 + 8)));
+    QByteArray fragment = box("moof", fullBox("mfhd", 0, be32(0)) + traf) + box("mdat", QByteArray(frameBytes, '\0'));
+    constexpr qsizetype sequenceAt = 20, timeAt = 72; // in mfhd; the low half of tfdt's time
+    QByteArray bytes;
+    bytes.reserve(head.size() + qsizetype(frames) * fragment.size());
+    bytes += head;
+    for (quint32 i = 0; i < frames; ++i) {
+        fragment.replace(sequenceAt, 4, be32(i + 1));
+        fragment.replace(timeAt, 4, be32(i * frameTicks));
+        bytes += fragment;
+    }
+    return bytes;
+}

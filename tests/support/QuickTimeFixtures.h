@@ -30,6 +30,10 @@ public:
     // A fragmented movie: one empty video track in the moov, then one fragment whose run
     // declares the samples with no per-sample fields, and a small mdat.
     static QByteArray fragmented(quint32 samples);
+    // A movie as live recorders write it: an empty 320x180 video track at 25 frames a second
+    // in the moov, then a fragment for every frame, each with a run of one sample of
+    // frameBytes zero bytes in its own mdat (seven boxes a frame).
+    static QByteArray fragmentPerFrame(quint32 frames, quint32 frameBytes);
 
     // Pieces for files of other shapes.
     static QByteArray box(const char *type, const QByteArray &body);

@@ -7,7 +7,14 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
 
 QByteArray StillFixtures::jpegWithOrientation(const QImage &image, int orientation)
 {
@@ -61,6 +68,71 @@ QString StillFixtures::writeHeic(const QString &path, const QImage &source, int 
     return ok ? path : QString();
 }
 
+QByteArray StillFixtures::progressiveJpeg(const QSize &size, Colour colour)
+{
+    const bool cmyk = colour == Colour::cmyk;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (colour == Colour::fullChroma) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const size_t components = size_t(info.input_components);
+    std::vector<unsigned char> row(size_t(size.width()) * components);
+    quint32 seed = 1;
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int(seed >> 16) % 24;
+            const bool left = x < size.width() / 2;
+            const uchar rgb[3] = {uchar(left ? 230 - grain : grain), uchar(grain), uchar(left ? grain : 230 - grain)};
+            unsigned char *pixel = row.data() + size_t(x) * components;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = cmyk ? uchar(255 - rgb[c]) : rgb[c]; // ink where light is left out
+            if (cmyk)
+                pixel[3] = 0;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(length));
+    std::free(buffer);
+    return bytes;
+}
+
+QByteArray StillFixtures::jpegDeclaring(QByteArray jpeg, const QSize &declared)
+{
+    auto put16 = [&jpeg](qsizetype at, int value) {
+        jpeg[at] = char(value >> 8);
+        jpeg[at + 1] = char(value & 0xFF);
+    };
+    for (qsizetype at = 2; at + 9 < jpeg.size();) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            put16(at + 5, declared.height());
+            put16(at + 7, declared.width());
+            break;
+        }
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return jpeg;
+}
+
 QImage StillFixtures::twoHalves(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -70,61 +142,111 @@ QImage StillFixtures::twoHalves(int width, int height)
     return image;
 }
 
+namespace {
+
+// A little-endian TIFF of one directory; values that do not fit in an entry are placed after
+// the directory, in the order they were added.
+class TiffWriter
+{
+public:
+    void add(quint16 tag, quint16 type, quint32 count, quint32 value) { m_entries.append({tag, type, count, value, false}); }
+    // An entry whose value field holds the offset of bytes.
+    void place(quint16 tag, quint16 type, quint32 count, const QByteArray &bytes)
+    {
+        m_entries.append({tag, type, count, quint32(m_placed.size()), true});
+        m_placed += bytes;
+        if (m_placed.size() % 2)
+            m_placed += '\0';
+    }
+    static QByteArray rationals(const QList<quint32> &numerators)
+    {
+        QByteArray b;
+        for (const quint32 n : numerators)
+            b += le32(n) + le32(1);
+        return b;
+    }
+    QByteArray bytes()
+    {
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+        const quint32 placedAt = quint32(8 + 2 + m_entries.size() * 12 + 4);
+        QByteArray file = QByteArray("II*\0", 4) + le32(8) + le16(quint32(m_entries.size()));
+        for (const Entry &e : std::as_const(m_entries))
+            file += le16(e.tag) + le16(e.type) + le32(e.count) + le32(e.placed ? placedAt + e.value : e.value);
+        return file + le32(0) + m_placed;
+    }
+
+    static QByteArray le16(quint32 v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); }
+    static QByteArray le32(quint32 v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+private:
+    struct Entry
+    {
+        quint16 tag, type;
+        quint32 count, value;
+        bool placed;
+    };
+    QList<Entry> m_entries;
+    QByteArray m_placed;
+};
+
+enum : quint16 { asciiType = 2, shortType = 3, longType = 4, rationalType = 5, byteType = 1, srationalType = 10 };
+
+// What every DNG of these fixtures declares: version 1.4, a model and an identity colour matrix.
+void dngBasics(TiffWriter &tiff, const QSize &size, int orientation)
+{
+    tiff.add(254, longType, 1, 0);
+    tiff.add(256, longType, 1, quint32(size.width()));
+    tiff.add(257, longType, 1, quint32(size.height()));
+    tiff.add(259, shortType, 1, 1);
+    tiff.add(271, asciiType, 5, 0x74736554); // "Test"
+    tiff.add(274, shortType, 1, quint32(orientation));
+    tiff.add(278, longType, 1, quint32(size.height()));
+    tiff.add(50706, byteType, 4, 0x00000401);
+    tiff.place(50708, asciiType, 14, "Plivondo Test");
+    tiff.place(50721, srationalType, 9, TiffWriter::rationals({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+}
+
+} // namespace
+
 QByteArray StillFixtures::linearDng(const QImage &source, int orientation, const QRect &defaultCrop,
                                     const QSize &declaredSize)
 {
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    const quint32 w = quint32(declaredSize.isValid() ? declaredSize.width() : rgb.width());
-    const quint32 h = quint32(declaredSize.isValid() ? declaredSize.height() : rgb.height());
     QByteArray pixels;
     for (int y = 0; y < rgb.height(); ++y)
         pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+    TiffWriter tiff;
+    dngBasics(tiff, declaredSize.isValid() ? declaredSize : rgb.size(), orientation);
+    tiff.place(258, shortType, 3, TiffWriter::le16(8) + TiffWriter::le16(8) + TiffWriter::le16(8));
+    tiff.add(262, shortType, 1, 34892); // linear raw
+    tiff.add(277, shortType, 1, 3);
+    tiff.add(279, longType, 1, quint32(pixels.size()));
+    if (defaultCrop.isValid()) {
+        // Two SHORTs fit in the value field, the first in its low half.
+        tiff.add(50719, shortType, 2, quint32(defaultCrop.x()) | quint32(defaultCrop.y()) << 16);
+        tiff.add(50720, shortType, 2, quint32(defaultCrop.width()) | quint32(defaultCrop.height()) << 16);
+    }
+    tiff.place(273, longType, 1, pixels);
+    return tiff.bytes();
+}
 
-    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
-    struct Entry { quint16 tag, type; quint32 count, value; };
-    const int count = defaultCrop.isValid() ? 17 : 15;
-    const quint32 extraAt = 8 + 2 + quint32(count) * 12 + 4;
-    QByteArray extra;
-    auto place = [&](const QByteArray &bytes) {
-        const quint32 at = extraAt + quint32(extra.size());
-        extra += bytes;
-        if (extra.size() % 2)
-            extra += '\0';
-        return at;
-    };
-    QByteArray bits;
-    for (int i = 0; i < 3; ++i)
-        u16(bits, 8);
-    QByteArray matrix;
-    for (int i = 0; i < 9; ++i) {
-        u32(matrix, i % 4 == 0 ? 1 : 0);
-        u32(matrix, 1);
+QByteArray StillFixtures::bayerDng(const QSize &size, const QRect &defaultCrop)
+{
+    TiffWriter tiff;
+    dngBasics(tiff, size, 1);
+    tiff.add(258, shortType, 1, 8);
+    tiff.add(262, shortType, 1, 32803); // colour filter array
+    tiff.add(277, shortType, 1, 1);
+    tiff.add(279, longType, 1, quint32(size.width() * size.height()));
+    tiff.add(33421, shortType, 2, 0x00020002);  // a 2x2 pattern
+    tiff.add(33422, byteType, 4, 0x02010100);   // red, green, green, blue
+    if (defaultCrop.isValid()) {
+        tiff.place(50719, rationalType, 2, TiffWriter::rationals({quint32(defaultCrop.x()), quint32(defaultCrop.y())}));
+        tiff.place(50720, rationalType, 2,
+                   TiffWriter::rationals({quint32(defaultCrop.width()), quint32(defaultCrop.height())}));
     }
-    const quint32 bitsAt = place(bits), modelAt = place("Plivondo Test"), matrixAt = place(matrix);
-    const quint32 pixelsAt = extraAt + quint32(extra.size());
-    // Two SHORTs fit in the value field, the first in its low half.
-    const quint32 cropOrigin = quint32(defaultCrop.x()) | quint32(defaultCrop.y()) << 16;
-    const quint32 cropSize = quint32(defaultCrop.width()) | quint32(defaultCrop.height()) << 16;
-    QList<Entry> entries = {
-        {254, 4, 1, 0}, {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1},
-        {262, 3, 1, 34892}, {271, 2, 5, 0x74736554 /* "Test" */}, {273, 4, 1, pixelsAt},
-        {274, 3, 1, quint32(orientation)}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, quint32(pixels.size())},
-        {50706, 1, 4, 0x00000401 /* DNG 1.4 */}, {50708, 2, 14, modelAt}};
-    if (defaultCrop.isValid())
-        entries << Entry{50719, 3, 2, cropOrigin} << Entry{50720, 3, 2, cropSize};
-    entries << Entry{50721, 10, 9, matrixAt};
-    QByteArray file("II*\0", 4);
-    u32(file, 8);
-    u16(file, quint32(entries.size()));
-    for (const Entry &e : std::as_const(entries)) {
-        u16(file, e.tag);
-        u16(file, e.type);
-        u32(file, e.count);
-        u32(file, e.value);
-    }
-    u32(file, 0);
-    return file + extra + pixels;
+    tiff.place(273, longType, 1, QByteArray(size.width() * size.height(), char(100)));
+    return tiff.bytes();
 }
 
 namespace {

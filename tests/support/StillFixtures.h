@@ -21,10 +21,21 @@ public:
     // the header while the pixel data stays that of image.
     static QByteArray linearDng(const QImage &image, int orientation, const QRect &defaultCrop = {},
                                 const QSize &declaredSize = {});
+    // A minimal DNG of 8-bit sensor data behind a 2x2 colour filter (one flat grey), with a
+    // valid defaultCrop written as its default crop in rationals, as cameras write it.
+    static QByteArray bayerDng(const QSize &size, const QRect &defaultCrop = {});
     // A HEIC whose primary picture is a grid of columns x rows tiles, every tile the same coded
     // image of tile (written by libheif): a few kilobytes that declare a picture of any size.
     // "" when libheif has no HEVC encoder here.
     static QByteArray heicGrid(const QImage &tile, int columns, int rows);
+    // A progressive JPEG of width x height at quality 90, its chroma at half resolution or full
+    // (or in CMYK, as prepress files are), drawn a row at a time (no picture of that size is
+    // held): the two halves with grain, as a photograph of them would compress.
+    enum class Colour { subsampledChroma, fullChroma, cmyk };
+    static QByteArray progressiveJpeg(const QSize &size, Colour colour);
+    // The JPEG with its frame header declaring width x height, its scans left as they are:
+    // libjpeg reads on past their end as if the rest were blank.
+    static QByteArray jpegDeclaring(QByteArray jpeg, const QSize &declared);
     // Left half red, right half blue: after a turn the halves tell which way it went.
     static QImage twoHalves(int width, int height);
 };

@@ -13,6 +13,7 @@
 #include "support/PanelFixture.h"
 #include "support/StallWatchdog.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClipToolbarTest)
+PLIVONDO_WINDOW_TEST_MAIN(ClipToolbarTest)
 #include "tst_ClipToolbar.moc"

@@ -6,6 +6,7 @@
 #include "support/GridFixture.h"
 #include "support/PixelChecks.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -258,7 +259,122 @@ private slots:
         QVERIFY2(cold <= cached + budget + 1.5 * slowest + 3.0,
                  qPrintable(QStringLiteral("cold %1 ms, cached %2 ms, one picture %3 ms").arg(cold).arg(cached).arg(slowest)));
     }
+
+    // Once every picture in view is shown, those of the rows just above and just below it are
+    // decoded as well: a scroll that goes on, or turns back, finds them there.
+    void rowsAroundTheViewAreDecoded_data()
+    {
+        QTest::addColumn<bool>("isGrid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("list") << false;
+    }
+    void rowsAroundTheViewAreDecoded()
+    {
+        QFETCH(bool, isGrid);
+        // Nothing decoded ahead in the clips' order: what is there was asked for around the view.
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        ThumbnailBank bank;
+        for (int i = 0; i < clips.size(); ++i)
+            bank.insert(clips[i].id, pictures[i]);
+        View view(isGrid, clips, nullptr);
+        view.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        if (view.grid)
+            view.grid->grid.verticalScrollBar()->setValue(view.grid->grid.cardRect(clips[30].id)->top());
+        else
+            QVERIFY(view.list->scrollToClip(clips[30].id));
+        view.setThumbnails(&bank);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+
+        // Each clip's picture in viewport coordinates and at its size in pixels.
+        const int height = view.viewport()->height();
+        QList<QUuid> above, below;
+        QSize size;
+        for (const ClipFile &clip : std::as_const(clips)) {
+            QRect picture;
+            if (view.grid) {
+                picture = ClipThumbView::pictureRect(view.grid->grid.toViewport(*view.grid->grid.cardRect(clip.id)));
+            } else {
+                const QRectF row = view.list->rowFrame(int(clips.indexOf(clip))).translated(0, -view.list->scrollOffset());
+                picture = ClipListRowView::coveringFrame(ClipListRowView::thumbnailCell(row, ListColumnWidths()[ListColumnWidths::thumb]))
+                              .toRect();
+            }
+            size = picture.size();
+            if (picture.bottom() < 0 && picture.bottom() > -height / 4)
+                above << clip.id;
+            else if (picture.top() >= height && picture.top() < height + height / 4)
+                below << clip.id;
+        }
+        QVERIFY(!above.isEmpty() && !below.isEmpty());
+        const auto allDecoded = [&](const QList<QUuid> &ids) {
+            return std::all_of(ids.cbegin(), ids.cend(), [&](const QUuid &id) { return bank.isDecoded(id, size); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allDecoded(above) && allDecoded(below), 10000);
+    }
+
+    // Cards cut by the top edge with only their names in view cost the paint no decode, and the
+    // grid waits only for the pictures it shows.
+    void picturesOutOfViewAreNotDecoded()
+    {
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        ThumbnailBank bank;
+        for (int i = 0; i < clips.size(); ++i)
+            bank.insert(clips[i].id, pictures[i]);
+        View view(true, clips, nullptr);
+        ClipGridView &grid = view.grid->grid;
+        view.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        // The second row's pictures just above the top edge, its names below it.
+        const QRect picture = ClipThumbView::pictureRect(*grid.cardRect(clips[6].id));
+        grid.verticalScrollBar()->setValue(picture.bottom() + 1);
+        QVERIFY(grid.toViewport(*grid.cardRect(clips[6].id)).bottom() > 0);
+        view.setThumbnails(&bank);
+        view.viewport()->repaint();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        for (int i = 6; i < 12; ++i) {
+            bool late = false;
+            QVERIFY(bank.scaled(clips[i].id, picture.size(), QDeadlineTimer(0), &late).isNull());
+            QVERIFY(late);
+        }
+    }
+
+    // A repaint of a few far-apart spots (pictures landing at opposite corners) spans the whole
+    // view but paints only those spots: the cards left waiting elsewhere still get their
+    // pictures when they land, and the view still says it waits until they have.
+    void partRepaintLeavesTheOthersWaiting_data()
+    {
+        QTest::addColumn<bool>("isGrid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("list") << false;
+    }
+    void partRepaintLeavesTheOthersWaiting()
+    {
+        QFETCH(bool, isGrid);
+        ThumbnailBank::setDecodesAheadForTesting(0);
+        ThumbnailBank bank;
+        for (int i = 0; i < clips.size(); ++i)
+            bank.insert(clips[i].id, pictures[i]);
+        View view(isGrid, clips, &bank);
+        // Rows cost little: enough of them that the paint's budget cannot cover them all.
+        if (view.list)
+            view.list->resize(1200, 2800);
+        view.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        const QHash<int, QRect> inView = view.pictures(clips);
+        QVERIFY2(inView.size() >= 12, qPrintable(QString::number(inView.size())));
+
+        // Both paints before any picture can land: that takes a turn of the event loop.
+        view.viewport()->repaint();
+        QVERIFY(shownOn(onScreen(view.viewport()), inView).placeholders > 0);
+        const QRect all = view.viewport()->rect();
+        view.viewport()->repaint(QRegion(QRect(all.topLeft(), QSize(2, 2))) + QRect(all.bottomRight() - QPoint(1, 1), QSize(2, 2)));
+        QVERIFY(view.awaitsThumbnails());
+
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+    }
 };
 
-QTEST_MAIN(TestColdThumbnails)
+PLIVONDO_WINDOW_TEST_MAIN(TestColdThumbnails)
 #include "tst_ColdThumbnails.moc"

@@ -3,15 +3,19 @@
 #include "DropPanel.h"
 #include "EmptyDropHintView.h"
 #include "LoadingStateView.h"
+#include "Palette.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 #include "support/Waits.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -24,6 +28,20 @@ class ContentViewTest : public QObject
 
 private slots:
     void initTestCase() { usePlaceholderInspection(); }
+    // These tests, like every window test, see the window in the look it ships with.
+    void theWindowWearsItsShippedLook()
+    {
+        auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name(), QStringLiteral("fusion"));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), Palette::backdrop());
+        ContentView view;
+        auto *cancel = WidgetHelpers::findByName<QPushButton>(&view, QStringLiteral("countdownCancelButton"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+        QVERIFY(cancel->palette().color(QPalette::Button).lightnessF() < 0.3);
+    }
+
     void windowOpensAtItsWidthWithItsMinimum()
     {
         ContentView view;
@@ -364,5 +382,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ContentViewTest)
+PLIVONDO_WINDOW_TEST_MAIN(ContentViewTest)
 #include "tst_ContentView.moc"

@@ -8,6 +8,7 @@
 #include "support/PanelFixture.h"
 #include "support/RenameGate.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,9 +60,6 @@ private slots:
         QCOMPARE(footer->countLabel()->text(), QStringLiteral("0 selected \u00B7 3 total"));
         QVERIFY(!chipShown(fx));
         QVERIFY(WidgetHelpers::isShownIn(footer->dropHint(), &fx.view));
-        pressUndoChord(&fx.view);
-        QTest::qWait(50);
-        QVERIFY(!fx.store().isProcessing());
 
         QVERIFY(fx.click(QStringLiteral("selectAllButton")));
         QCOMPARE(footer->countLabel()->text(), QStringLiteral("3 selected \u00B7 3 total"));
@@ -111,6 +109,41 @@ private slots:
         QVERIFY(fx.filesIn(QStringLiteral("Day2")).isEmpty());
         QVERIFY(!chipShown(fx));
         QVERIFY(fx.store().moveUndoStack().isEmpty());
+    }
+
+    // With a move on the stack, other chords, and the chord without a chip to press, move nothing.
+    void chordsThatMoveNothing_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Z on the window") << "chip shown" << int(Qt::ControlModifier);
+        QTest::newRow("Alt+Z on the window") << "chip shown" << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+Alt+Z with every clip removed, so no footer")
+            << "no clips" << int(Qt::ControlModifier | Qt::AltModifier);
+    }
+    void chordsThatMoveNothing()
+    {
+        QFETCH(QString, when);
+        QFETCH(int, modifiers);
+        PanelFixture fx;
+        const QList<ClipFile> clips = fx.addClips({QStringLiteral("Card/A001.mov"), QStringLiteral("Card/A002.mov")});
+        moveAndWait(fx, {clips[0]}, QStringLiteral("Day2"));
+        QCOMPARE(fx.filesIn(QStringLiteral("Day2")), QStringList{"A001.mov"});
+        if (when == QLatin1String("no clips")) {
+            QVERIFY(fx.click(QStringLiteral("selectAllButton")));
+            QVERIFY(fx.click(QStringLiteral("removeSelectedButton")));
+            QTRY_VERIFY(fx.store().clips().isEmpty());
+            QVERIFY(!chipShown(fx));
+        } else {
+            QVERIFY(chipShown(fx) && chip(fx)->isEnabled());
+        }
+        QCOMPARE(fx.store().moveUndoStack().size(), 1);
+        QTest::keyClick(&fx.view, Qt::Key_Z, Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(150);
+        QVERIFY(!fx.store().isProcessing());
+        QCOMPARE(fx.store().moveUndoStack().size(), 1);
+        QCOMPARE(fx.filesIn(QStringLiteral("Day2")), QStringList{"A001.mov"});
+        QCOMPARE(fx.filesIn(QStringLiteral("Card")), QStringList{"A002.mov"});
     }
 
     void twoMovesAreUndoneOneAtATime()
@@ -166,6 +199,8 @@ private slots:
         QVERIFY(chipShown(fx));
         QVERIFY(!chip(fx)->isEnabled());
         pressUndoChord(&fx.view);
+        QTest::qWait(150);
+        QCOMPARE(fx.store().moveUndoStack().size(), 1);
         QVERIFY(fx.click(QStringLiteral("undoMoveChip")));
         QTest::qWait(150);
         QCOMPARE(fx.store().moveUndoStack().size(), 1);
@@ -189,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FooterTest)
+PLIVONDO_WINDOW_TEST_MAIN(FooterTest)
 #include "tst_Footer.moc"

@@ -10,6 +10,7 @@
 #include "support/TempTree.h"
 #include "support/Waits.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -323,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GridModeTest)
+PLIVONDO_WINDOW_TEST_MAIN(GridModeTest)
 #include "tst_GridMode.moc"

@@ -3,14 +3,12 @@
 #include "DropPanel.h"
 #include "EmptyDropHintView.h"
 #include "LoadingStateView.h"
-#include "OpenPanel.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
 #include "support/Waits.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
-#include <QAbstractItemView>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QMimeData>
 #include <QStackedWidget>
@@ -263,26 +261,7 @@ private slots:
         QTest::mouseClick(view.dropPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
         QCOMPARE(runs, 1);
     }
-
-    void openPanelPicksFilesAndFoldersTogether()
-    {
-        TempTree tree;
-        tree.write(QStringLiteral("A001/clip.mov"), "x");
-        const QString file = tree.write(QStringLiteral("b.mov"), "x");
-        OpenPanel panel;
-        panel.setDirectory(tree.root());
-        QAbstractItemView *entries = panel.entryView();
-        QVERIFY(entries);
-        QTRY_COMPARE_WITH_TIMEOUT(entries->model()->rowCount(entries->rootIndex()), 2, Waits::hangMs);
-        entries->selectAll();
-        QCOMPARE(entries->selectionModel()->selectedRows().size(), 2);
-        panel.accept();
-        QCOMPARE(panel.result(), int(QDialog::Accepted));
-        QStringList chosen = panel.chosenPaths();
-        chosen.sort();
-        QCOMPARE(chosen, (QStringList{tree.path(QStringLiteral("A001")), file}));
-    }
 };
 
-QTEST_MAIN(ImportControlsTest)
+PLIVONDO_WINDOW_TEST_MAIN(ImportControlsTest)
 #include "tst_ImportControls.moc"

@@ -7,6 +7,7 @@
 #include "support/SeededClips.h"
 #include "support/StallWatchdog.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -384,5 +385,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ListModeTest)
+PLIVONDO_WINDOW_TEST_MAIN(ListModeTest)
 #include "tst_ListMode.moc"

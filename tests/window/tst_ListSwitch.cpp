@@ -8,6 +8,7 @@
 #include "SwitchToggle.h"
 #include "support/SeededClips.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QLabel>
 #include <QTest>
@@ -258,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ListSwitchTest)
+PLIVONDO_WINDOW_TEST_MAIN(ListSwitchTest)
 #include "tst_ListSwitch.moc"

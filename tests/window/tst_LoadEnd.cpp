@@ -10,6 +10,7 @@
 #include "support/StallWatchdog.h"
 #include "support/TempTree.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LoadEndTest)
+PLIVONDO_WINDOW_TEST_MAIN(LoadEndTest)
 #include "tst_LoadEnd.moc"

@@ -10,6 +10,7 @@
 #include "support/TempTree.h"
 #include "support/Waits.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 
 #include <QDate>
 #include <QDir>
@@ -97,5 +98,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainRoadWindowTest)
+PLIVONDO_WINDOW_TEST_MAIN(MainRoadWindowTest)
 #include "tst_MainRoadWindow.moc"

@@ -14,6 +14,7 @@
 #include "support/RenameGate.h"
 #include "support/StallWatchdog.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -355,5 +356,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OutputPanelTest)
+PLIVONDO_WINDOW_TEST_MAIN(OutputPanelTest)
 #include "tst_OutputPanel.moc"

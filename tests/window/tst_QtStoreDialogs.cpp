@@ -1,4 +1,5 @@
 #include "QtStoreDialogs.h"
+#include "support/WindowTestMain.h"
 
 #include "support/Waits.h"
 
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQtStoreDialogs)
+PLIVONDO_WINDOW_TEST_MAIN(TestQtStoreDialogs)
 #include "tst_QtStoreDialogs.moc"

@@ -2,6 +2,7 @@
 #include "SplitterHandle.h"
 #include "support/Waits.h"
 #include "support/WidgetHelpers.h"
+#include "support/WindowTestMain.h"
 #include "Palette.h"
 
 #include <QTest>
@@ -96,5 +97,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SplitterTest)
+PLIVONDO_WINDOW_TEST_MAIN(SplitterTest)
 #include "tst_Splitter.moc"

@@ -9,6 +9,7 @@
 #include "TagPanel.h"
 #include "support/PanelFixture.h"
 #include "support/Waits.h"
+#include "support/WindowTestMain.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -365,5 +366,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TagPanelTest)
+PLIVONDO_WINDOW_TEST_MAIN(TagPanelTest)
 #include "tst_TagPanel.moc"
