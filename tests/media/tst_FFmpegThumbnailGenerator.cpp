@@ -52,7 +52,8 @@ class TestFFmpegThumbnailGenerator : public QObject
     {
         return QDir(m_tempDir.root()).entryList({QStringLiteral("plivondo_thumb_*")}, QDir::Files | QDir::Hidden);
     }
-    static void useTools(const QString &ffprobe, const QString &ffmpeg, int timeoutMs = 5000)
+    // A tool that is to finish gets a loaded machine's time; only a hang is cut short.
+    static void useTools(const QString &ffprobe, const QString &ffmpeg, int timeoutMs = Waits::hangMs)
     {
         Generator::setToolOverride({ffprobe, ffmpeg, timeoutMs});
     }
@@ -278,7 +279,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, executable);
         QFETCH(QString, description);
-        useTools({}, tool(QStringLiteral("ffmpeg-bad"), body.replace("@JPEG@", m_jpeg.toUtf8()), executable), 1000);
+        const bool hangs = description.contains(QStringLiteral("did not finish"));
+        useTools({}, tool(QStringLiteral("ffmpeg-bad"), body.replace("@JPEG@", m_jpeg.toUtf8()), executable),
+                 hangs ? 1000 : Waits::hangMs);
         Error error;
         QElapsedTimer clock;
         clock.start();

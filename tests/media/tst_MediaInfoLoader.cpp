@@ -9,6 +9,7 @@
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/VideoInfoPrinter.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ class TestMediaInfoLoader : public QObject
                                           "#!/bin/sh\necho run >> '" + m_probeLog.toUtf8() + "'\nprintf '" + output + "'\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(m_probeLog);
-        FFmpegThumbnailGenerator::setToolOverride({path, {}, 5000});
+        FFmpegThumbnailGenerator::setToolOverride({path, {}, Waits::hangMs});
     }
     bool ffprobeRan() const { return QFile::exists(m_probeLog); }
 

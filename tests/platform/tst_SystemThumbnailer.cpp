@@ -80,8 +80,8 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        // Long enough for a loaded machine to run the scripts that finish.
-        const SystemThumbnailer thumbnailer({tree->path(dataDir)}, 2000);
+        // The scripts that finish get a loaded machine's time; only the hang is cut short.
+        const SystemThumbnailer thumbnailer({tree->path(dataDir)}, program == QStringLiteral("hangs") ? 2000 : Waits::hangMs);
         const SystemThumbnailer::Result result = thumbnailer.thumbnail(clip, 640);
         QCOMPARE(int(result.outcome), outcome);
         QVERIFY2(result.errorText.contains(errorPart), qPrintable(result.errorText));
