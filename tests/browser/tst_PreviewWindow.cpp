@@ -101,7 +101,6 @@ private slots:
         QVERIFY(panel->windowHandle());
         QCOMPARE(panel->windowHandle()->title(), QStringLiteral("take[*] 2.mov"));
         QVERIFY(panel->player()->source().isEmpty());
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         panel->hide();
     }

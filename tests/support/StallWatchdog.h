@@ -32,7 +32,8 @@ public:
     // to about 150 ms at load 40 on 8 cores: their own work slowed by the cores it shares, and
     // Qt's painting helpers waiting for a core. A synchronous decode of a still of 54 megapixels
     // or more spends more, as does a walk of the disk or work that grows with the square of the
-    // clips. The figure to aim for, 50 ms, is measured by bench_stalls on an idle machine.
+    // clips. The figure to aim for, 50 ms, is what the benchmarks in bench/ measure and report,
+    // with largestGapMs(), on an idle machine.
     static constexpr int testBoundMs = 250;
 
     explicit StallWatchdog(QObject *parent = nullptr);

@@ -248,7 +248,6 @@ private slots:
         watchdog.stop();
         QCOMPARE(fx.store().selectedIDs().size(), 10000);
         QCOMPARE(fx.view.footerBarView()->countLabel()->text(), QStringLiteral("10000 selected \u00B7 10000 total"));
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 };

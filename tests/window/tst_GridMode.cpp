@@ -317,7 +317,6 @@ private slots:
         QVERIFY(view.store()->isProcessing());
         QVERIFY(runUntil(view.store(), [&] { return !view.store()->isProcessing(); }, Waits::hangMs));
         watchdog.stop();
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         // None of those files exists: one alert lists them, from one request.
         QCOMPARE(dialogs.alerts.size(), 1);

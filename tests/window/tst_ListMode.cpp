@@ -362,7 +362,6 @@ private slots:
         QVERIFY(view.isListView());
         StallWatchdog::turnFor(300);
         watchdog.stop();
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         QCOMPARE(view.previewHeight(), 1360.0);
 
@@ -379,7 +378,6 @@ private slots:
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
         StallWatchdog::turnFor(20);
         watchdog.stop();
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         QCOMPARE(view.store()->selectedIDs().size(), rows->rowFramesInView().size());
     }

@@ -234,7 +234,6 @@ private slots:
         QVERIFY(watchdog.ticks() > 0);
         QCOMPARE(view.store()->clips().size(), 10000);
         QCOMPARE(view.store()->prefixes().size(), 10000);
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 };

@@ -330,7 +330,6 @@ private slots:
         StallWatchdog::turnFor(200);
         watchdog.stop();
         QCOMPARE(fx.view.outputPanelView()->title()->text(), QStringLiteral("Output"));
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 
@@ -351,7 +350,6 @@ private slots:
         QCOMPARE(fx.filesIn(QStringLiteral("Card")).size(), 1000);
         QVERIFY(fx.filesIn(QStringLiteral("Card")).last().startsWith(QStringLiteral("P_")));
         QCOMPARE(fx.view.outputPanelView()->title()->text(), QStringLiteral("Output"));
-        qInfo("MEASURE %s | %s", Q_FUNC_INFO, qPrintable(watchdog.busiestGap()));
         QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 };
