@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -175,6 +176,8 @@ private slots:
             clips.append(ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Day2/") + name, "clip")));
             tag(*store, clips.last().id, QStringLiteral("CAM"));
         }
+        QElapsedTimer sinceTheRunBegan;
+        sinceTheRunBegan.start();
         QVERIFY(renameAndWait());
         const QList<RenameReportRow> rows = store->folderRenameRows().value(folder);
         QCOMPARE(rows.size(), 2);
@@ -182,7 +185,11 @@ private slots:
         QCOMPARE(rows[1].newName, QStringLiteral("CAM_A002.MOV"));
         const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
         QTest::qWait(1000);
-        QVERIFY(!QFile::exists(report));
+        // Not yet there, as long as the 1.5 s since the run's end have not passed: a loaded
+        // machine may take them before this line, and then there is nothing to check.
+        const bool writtenEarly = QFile::exists(report);
+        if (sinceTheRunBegan.elapsed() < 1500)
+            QVERIFY(!writtenEarly);
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), Waits::hangMs);
 

@@ -237,7 +237,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         SeededClips::seed(*view.store(), 10);
         flip(view);
-        QTest::qWait(200);
+        // The window takes the list's width a moment after the switch.
+        const int listWidth = int(std::lround(std::max(1240.0, ContentView::listWindowWidth(view.listColumnWidths()))));
+        QTRY_COMPARE_WITH_TIMEOUT(view.width(), listWidth, Waits::hangMs);
         const int width = view.width();
         const ListColumnWidths before = view.listColumnWidths();
         ClipListHeaderView *header = view.listMode()->header();
