@@ -93,7 +93,7 @@ private slots:
                     arrivedAfterMs = clock.elapsed();
             });
             store.setPrefixForSelection(QStringLiteral("P"));
-            QTRY_VERIFY_WITH_TIMEOUT(arrivedAfterMs >= 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(arrivedAfterMs >= 0, Waits::hangMs);
             QVERIFY2(arrivedAfterMs >= 40, qPrintable(QString::number(arrivedAfterMs) + " ms"));
             QObject::disconnect(&store, &ClipStore::changed, &store, nullptr);
         }
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(ids.size(), 3);
         // A move to undo and a picture for every clip, so that there is something to clear.
         store.moveClips({ids[0]}, tree.mkdir(QStringLiteral("elsewhere")));
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isProcessing(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isProcessing(), Waits::hangMs);
         QCOMPARE(store.moveUndoStack().size(), 1);
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::green);

@@ -506,14 +506,14 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("Card"))}, false);
-        QTRY_COMPARE(inspected->load(), int(files.size()) - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(inspected->load(), int(files.size()) - 1, Waits::hangMs);
         QVERIFY(g->reached);
         // Nothing is written before the first file's turn.
         QTest::qWait(50);
         QCOMPARE(log.lines(), QStringList());
 
         g->released.release();
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QStringList want;
         for (const QString &name : files)
             for (int step = 1; step <= 3; ++step)

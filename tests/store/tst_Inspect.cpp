@@ -208,10 +208,10 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({junk.path(QStringLiteral("Card"))}, false);
-        QTRY_COMPARE(started->load(), int(files.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(started->load(), int(files.size()), Waits::hangMs);
         QTest::qWait(300);
         release->release();
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         QStringList want;
         const QStringList lines = log.lines();

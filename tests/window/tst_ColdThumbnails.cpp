@@ -278,13 +278,13 @@ private slots:
             bank.insert(clips[i].id, pictures[i]);
         View view(isGrid, clips, nullptr);
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         if (view.grid)
             view.grid->grid.verticalScrollBar()->setValue(view.grid->grid.cardRect(clips[30].id)->top());
         else
             QVERIFY(view.list->scrollToClip(clips[30].id));
         view.setThumbnails(&bank);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
 
         // Each clip's picture in viewport coordinates and at its size in pixels.
         const int height = view.viewport()->height();
@@ -309,7 +309,7 @@ private slots:
         const auto allDecoded = [&](const QList<QUuid> &ids) {
             return std::all_of(ids.cbegin(), ids.cend(), [&](const QUuid &id) { return bank.isDecoded(id, size); });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(allDecoded(above) && allDecoded(below), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allDecoded(above) && allDecoded(below), Waits::hangMs);
     }
 
     // Cards cut by the top edge with only their names in view cost the paint no decode, and the
@@ -323,7 +323,7 @@ private slots:
         View view(true, clips, nullptr);
         ClipGridView &grid = view.grid->grid;
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         // The second row's pictures just above the top edge, its names below it.
         const QRect picture = ClipThumbView::pictureRect(*grid.cardRect(clips[6].id));
         grid.verticalScrollBar()->setValue(picture.bottom() + 1);
@@ -331,7 +331,7 @@ private slots:
         view.setThumbnails(&bank);
         view.viewport()->repaint();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
         for (int i = 6; i < 12; ++i) {
             bool late = false;
             QVERIFY(bank.scaled(clips[i].id, picture.size(), QDeadlineTimer(0), &late).isNull());
@@ -360,7 +360,7 @@ private slots:
         if (view.list)
             view.list->resize(1200, 2800);
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         const QHash<int, QRect> inView = view.pictures(clips);
         QVERIFY2(inView.size() >= 12, qPrintable(QString::number(inView.size())));
 
@@ -371,8 +371,8 @@ private slots:
         view.viewport()->repaint(QRegion(QRect(all.topLeft(), QSize(2, 2))) + QRect(all.bottomRight() - QPoint(1, 1), QSize(2, 2)));
         QVERIFY(view.awaitsThumbnails());
 
-        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
     }
 };
 

@@ -132,7 +132,7 @@ private slots:
         if (when == QLatin1String("no clips")) {
             QVERIFY(fx.click(QStringLiteral("selectAllButton")));
             QVERIFY(fx.click(QStringLiteral("removeSelectedButton")));
-            QTRY_VERIFY(fx.store().clips().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(fx.store().clips().isEmpty(), Waits::hangMs);
             QVERIFY(!chipShown(fx));
         } else {
             QVERIFY(chipShown(fx) && chip(fx)->isEnabled());
