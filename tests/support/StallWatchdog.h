@@ -30,9 +30,10 @@ public:
     // What a test allows the GUI thread in one gap. The gestures of the tests (ten thousand clips
     // listed, selected, restored, loaded) spend up to about 50 ms there on an idle machine and up
     // to about 150 ms at load 40 on 8 cores: their own work slowed by the cores it shares, and
-    // Qt's painting helpers waiting for a core. A synchronous decode of a still of 54 megapixels
-    // or more spends more, as does a walk of the disk or work that grows with the square of the
-    // clips. The figure to aim for, 50 ms, is what the benchmarks in bench/ measure and report,
+    // Qt's painting helpers waiting for a core. A synchronous decode of a still of 69 megapixels
+    // (fitted to 2560 points) spends 290 to 360 ms idle and more on a loaded machine, as does a
+    // walk of the disk or work that grows with the square of the clips. A copy of the whole list
+    // costs less: the tests that the views share the store's list catch that. The figure to aim for, 50 ms, is what the benchmarks in bench/ measure and report,
     // with largestGapMs(), on an idle machine.
     static constexpr int testBoundMs = 250;
 
