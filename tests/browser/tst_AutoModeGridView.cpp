@@ -2,6 +2,7 @@
 #include "FolderTile.h"
 #include "Palette.h"
 #include "support/PixelChecks.h"
+#include "support/Waits.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -48,7 +49,7 @@ private slots:
         grid.resize(1000, 600);
         grid.setFolders(folders(count));
         grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, Waits::hangMs));
         QCOMPARE(grid.rowCount(), rows);
         const qreal cell = (grid.viewport()->width() - 5 * AutoModeGridView::spacing) / 6;
         const QImage image = paint(grid);
@@ -101,7 +102,7 @@ private slots:
         grid.resize(900, 400);
         grid.setFolders({QStringLiteral("/media/") + QString(120, QLatin1Char('W'))});
         grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, Waits::hangMs));
         const QRectF tile = grid.tileFrame(0);
         const FolderTile folder(grid.folders().first());
         const QRectF plate = folder.labelPlate(tile);
@@ -122,7 +123,7 @@ private slots:
         grid.resize(600, 200);
         grid.setFolders(folders(60));
         grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, Waits::hangMs));
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
         QVERIFY(grid.verticalScrollBar()->value() > 0);
         QStringList renamed = folders(60, QStringLiteral("Other_"));

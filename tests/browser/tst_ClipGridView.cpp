@@ -6,6 +6,7 @@
 #include "support/GridFixture.h"
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDrag>
 #include <QPointer>
@@ -100,7 +101,7 @@ private slots:
         f.grid.scrollToRow(f.clips[30].id);
         QCOMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[30].id));
         f.grid.resize(800, 500);
-        QTRY_COMPARE(f.viewport()->width(), 800 - f.grid.verticalScrollBar()->width());
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewport()->width(), 800 - f.grid.verticalScrollBar()->width(), Waits::hangMs);
         QCOMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[30].id));
         QVERIFY(f.grid.cardRect(f.clips[0].id)->width() < 140);
     }
@@ -141,7 +142,7 @@ private slots:
         QVERIFY(f.shiftSelections.isEmpty());
         QVERIFY(!f.grid.isDragging());
         // The drag's data goes with the drag, later.
-        QTRY_VERIFY(!alive);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, Waits::hangMs);
     }
 
     void dragPreviewCountsSelectedClips_data()
@@ -233,12 +234,12 @@ private slots:
         GridFixture f(list);
         QVERIFY(f.show());
         f.hover(f.onPicture(0, 0.0));
-        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(list[0].id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(list[0].id), Waits::hangMs);
         QCOMPARE(f.grid.hoveredClipID(), std::optional<QUuid>(list[0].id));
         const QImage start = f.hoverImages.value(list[0].id);
         QVERIFY(start.width() <= 320 && start.height() <= 180);
         f.hover(f.onPicture(0, 0.5));
-        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.value(list[0].id).cacheKey() != start.cacheKey(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.value(list[0].id).cacheKey() != start.cacheKey(), Waits::hangMs);
         const QImage middle = f.hoverImages.value(list[0].id);
         QVERIFY2(difference(start, middle) > 10, qPrintable(QString::number(difference(start, middle))));
         FrameGrabber grabber(video);
@@ -259,13 +260,13 @@ private slots:
         GridFixture f(list, QSize(700, 500));
         QVERIFY(f.show());
         f.hover(f.onPicture(0, 0.3));
-        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(list[0].id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(list[0].id), Waits::hangMs);
         // The card grows while the pointer stays on it; the edge of the grown picture is the end.
         f.grid.resize(1400, 500);
-        QTRY_VERIFY(f.grid.cardRect(list[0].id)->width() > 200);
+        QTRY_VERIFY_WITH_TIMEOUT(f.grid.cardRect(list[0].id)->width() > 200, Waits::hangMs);
         const QImage before = f.hoverImages.value(list[0].id);
         f.hover(f.onPicture(0, 1.0));
-        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.value(list[0].id).cacheKey() != before.cacheKey(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.value(list[0].id).cacheKey() != before.cacheKey(), Waits::hangMs);
         FrameGrabber grabber(video);
         const QImage last = grabber.frameAt(10.0, 0.1, QSize(320, 180)).image;
         const QImage nine = grabber.frameAt(9.0, 0.1, QSize(320, 180)).image;
@@ -281,7 +282,7 @@ private slots:
         QVERIFY(f.show());
         for (double across : {0.1, 0.3, 0.5, 0.7, 0.9})
             f.hover(f.onPicture(0, across));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.publishedFrames.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.publishedFrames.isEmpty(), Waits::hangMs);
         QTest::qWait(300);
         QCOMPARE(f.publishedFrames, QList<QUuid>{list[0].id});
         FrameGrabber grabber(video);
@@ -324,7 +325,7 @@ private slots:
         GridFixture f(before);
         QVERIFY(f.show());
         f.hover(f.onPicture(0, 0.5));
-        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(before[0].id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(before[0].id), Waits::hangMs);
         QVERIFY(!isBlue(f.hoverImages.value(before[0].id)));
 
         if (hiddenBetween)
@@ -337,7 +338,7 @@ private slots:
         if (hiddenBetween)
             QVERIFY(f.show());
         f.hover(f.onPicture(0, across));
-        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(after[0].id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.hoverImages.contains(after[0].id), Waits::hangMs);
         QVERIFY(isBlue(f.hoverImages.value(after[0].id)));
     }
 
@@ -410,14 +411,14 @@ private slots:
         f.anchor.gridReady = true;
         QVERIFY(f.show());
         QVERIFY(!f.anchor.gridReady);
-        QTRY_COMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[row].id));
+        QTRY_COMPARE_WITH_TIMEOUT(f.grid.topRowID(), std::optional<QUuid>(f.clips[row].id), Waits::hangMs);
         QVERIFY(!f.anchor.gridReady);
         // Until ready, scrolling moves the top row but not the remembered clip.
         f.grid.verticalScrollBar()->setValue(0);
         QCOMPARE(f.anchor.gridTopRow, std::optional<QUuid>(f.clips[0].id));
         QCOMPARE(f.anchor.clipID, std::optional<QUuid>(f.clips[clip].id));
         // The second scroll at 0.4 s puts the row back and makes the grid ready.
-        QTRY_VERIFY(f.anchor.gridReady);
+        QTRY_VERIFY_WITH_TIMEOUT(f.anchor.gridReady, Waits::hangMs);
         QCOMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[row].id));
         // The top row is the remembered clip's own: the clip stays, though it is not the row's first.
         QCOMPARE(f.anchor.clipID, std::optional<QUuid>(f.clips[clip].id));
@@ -450,7 +451,7 @@ private slots:
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:120")));
         f.anchor.clipID = f.clips[90].id;
         QVERIFY(f.show());
-        QTRY_COMPARE(f.grid.topRowID(), std::optional<QUuid>(f.clips[90].id));
+        QTRY_COMPARE_WITH_TIMEOUT(f.grid.topRowID(), std::optional<QUuid>(f.clips[90].id), Waits::hangMs);
         // Hidden before its second step: that step neither scrolls nor declares the grid ready.
         f.grid.hide();
         const QUuid remembered = f.clips[6].id;

@@ -1,6 +1,7 @@
 #include "ClipListHeaderView.h"
 #include "Palette.h"
 #include "support/PixelChecks.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 
 #include <QSignalSpy>
@@ -63,7 +64,7 @@ private slots:
         QFETCH(qreal, expected);
         BoundHeader bound;
         ClipListHeaderView &header = bound.header;
-        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(QTest::qWaitForWindowExposed(&header, Waits::hangMs));
         const ListColumnWidths before = header.widths();
         const QPoint start = handleCentre(header, column);
         QTest::mousePress(&header, Qt::LeftButton, Qt::NoModifier, start);
@@ -83,7 +84,7 @@ private slots:
     {
         BoundHeader bound;
         ClipListHeaderView &header = bound.header;
-        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(QTest::qWaitForWindowExposed(&header, Waits::hangMs));
         int handles = 0;
         for (int column = 0; column < ListColumnWidths::count; ++column)
             handles += ClipListHeaderView::hasHandle(column);
@@ -116,7 +117,7 @@ private slots:
     {
         BoundHeader bound;
         ClipListHeaderView &header = bound.header;
-        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(QTest::qWaitForWindowExposed(&header, Waits::hangMs));
         QTest::mouseMove(&header, handleCentre(header, ListColumnWidths::folder));
         QCOMPARE(header.cursor().shape(), Qt::SizeHorCursor);
         QTest::mouseMove(&header, QPoint(int(header.widths().left(ListColumnWidths::folder)) + 10, header.height() / 2));

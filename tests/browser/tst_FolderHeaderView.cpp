@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "TextLine.h"
 #include "support/GridFixture.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QDrag>
@@ -239,14 +240,14 @@ private slots:
         const QPoint at = f.onHeader(clips[0].sourceFolder);
         QHelpEvent help(QEvent::ToolTip, at, f.viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.viewport(), &help);
-        QTRY_VERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), Waits::hangMs);
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         QCOMPARE(shown.toPlainText(), clips[0].sourceFolder);
         // Over a card there is none.
         QHelpEvent overCard(QEvent::ToolTip, f.onLabels(0), f.viewport()->mapToGlobal(f.onLabels(0)));
         QApplication::sendEvent(f.viewport(), &overCard);
-        QTRY_VERIFY(!QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), Waits::hangMs);
     }
 
     void headerButtonCollapsesTheFolder()
@@ -395,7 +396,7 @@ private slots:
         f.grid.setParent(&panel);
         panel.resize(f.grid.size());
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, Waits::hangMs));
         f.select({0, 1});
         std::unique_ptr<QMimeData> mime(ClipDragData::make(f.clips[0].id, f.clips[0].url));
         const auto inPanel = [&](const QPoint &viewportPoint) { return f.viewport()->mapTo(&panel, viewportPoint); };

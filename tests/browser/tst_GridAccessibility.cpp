@@ -1,6 +1,7 @@
 #include "AutoModeGridView.h"
 #include "QuickLookPreviewCoordinator.h"
 #include "support/GridFixture.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -223,7 +224,7 @@ private slots:
         grid.resize(1200, 300);
         grid.setFolders({"/card/Day1", "/card/Day2", "/card/Day3"}, {12, 1, 0});
         grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, Waits::hangMs));
         QAccessibleInterface *view = QAccessible::queryAccessibleInterface(&grid);
         QCOMPARE(view->role(), QAccessible::List);
         QStringList tiles;

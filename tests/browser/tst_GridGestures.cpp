@@ -2,6 +2,7 @@
 
 #include "ClipGridView.h"
 #include "support/GridFixture.h"
+#include "support/Waits.h"
 
 #include <QDrag>
 #include <QTest>
@@ -186,7 +187,7 @@ private slots:
         // After a resize the cards are where they are painted now, not where they first were.
         f.shiftSelections.clear();
         f.grid.resize(700, 700);
-        QTRY_VERIFY(f.grid.toViewport(*f.grid.cardRect(f.clips[6].id)).width() < aRow.width() - 40);
+        QTRY_VERIFY_WITH_TIMEOUT(f.grid.toViewport(*f.grid.cardRect(f.clips[6].id)).width() < aRow.width() - 40, Waits::hangMs);
         const QRect c9 = f.grid.toViewport(*f.grid.cardRect(f.clips[9].id));
         f.drag(QPoint(c9.left() + 2, c9.top() + 2), QPoint(c9.left() + 8, c9.top() + 8), Qt::ShiftModifier);
         QCOMPARE(f.shiftSelections, QList<QSet<QUuid>>{f.ids({9})});

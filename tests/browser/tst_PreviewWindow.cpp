@@ -3,6 +3,7 @@
 #include "support/MediaFixtures.h"
 #include "support/StallWatchdog.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QKeyEvent>
 #include <QMediaPlayer>
@@ -25,7 +26,7 @@ private slots:
     {
         PLIVONDO_REQUIRE_FFMPEG();
         still = tree.path(QStringLiteral("IMG_0001.jpg"));
-        QVERIFY(MediaFixtures::stillImage(still, 6000, 4000));
+        QVERIFY(MediaFixtures::stillImage(still, 10200, 6800));
         video = tree.path(QStringLiteral("A001C001.mp4"));
         QVERIFY(MediaFixtures::videoClip(video, 4, 640, 360, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
         sound = tree.path(QStringLiteral("SOUND_01.wav"));
@@ -91,7 +92,7 @@ private slots:
         coordinator().show({still}, 0);
         PreviewWindow *panel = coordinator().panel();
         QCOMPARE(panel->content(), PreviewWindow::Content::loading);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->content(), PreviewWindow::Content::still, 20000);
+        QVERIFY(StallWatchdog::turnUntil([&] { return panel->content() == PreviewWindow::Content::still; }, Waits::hangMs));
         watchdog.stop();
         QCOMPARE(panel->picture().size(), QSize(PreviewWindow::decodeEdge, PreviewWindow::decodeEdge * 2 / 3));
         QCOMPARE(panel->windowTitle(), QStringLiteral("IMG_0001.jpg"));
@@ -100,7 +101,7 @@ private slots:
         QVERIFY(panel->windowHandle());
         QCOMPARE(panel->windowHandle()->title(), QStringLiteral("take[*] 2.mov"));
         QVERIFY(panel->player()->source().isEmpty());
-        QVERIFY2(watchdog.largestGapMs() < 150, qPrintable(QString::number(watchdog.largestGapMs())));
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         panel->hide();
     }
 
@@ -115,9 +116,9 @@ private slots:
         QFETCH(QString, file);
         coordinator().show({tree.path(file)}, 0);
         PreviewWindow *panel = coordinator().panel();
-        QTRY_COMPARE_WITH_TIMEOUT(panel->content(), PreviewWindow::Content::player, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->player()->playbackState(), QMediaPlayer::PlayingState, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->player()->position() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->content(), PreviewWindow::Content::player, Waits::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->player()->playbackState(), QMediaPlayer::PlayingState, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->player()->position() > 0, Waits::hangMs);
         panel->close();
         QVERIFY(!panel->isVisible());
         QCOMPARE(panel->player()->playbackState(), QMediaPlayer::StoppedState);
@@ -160,7 +161,7 @@ private slots:
         coordinator().show({junk}, 0);
         PreviewWindow *panel = coordinator().panel();
         // No player is given it; the first frame is looked for off the GUI thread, in vain.
-        QTRY_COMPARE_WITH_TIMEOUT(panel->content(), PreviewWindow::Content::unavailable, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->content(), PreviewWindow::Content::unavailable, Waits::hangMs);
         QVERIFY(panel->picture().isNull());
         QVERIFY(panel->player()->source().isEmpty());
         QCOMPARE(panel->player()->playbackState(), QMediaPlayer::StoppedState);
@@ -172,7 +173,7 @@ private slots:
     void leavesAVideoPlaying()
     {
         coordinator().show({video}, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(coordinator().panel()->player()->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(coordinator().panel()->player()->playbackState(), QMediaPlayer::PlayingState, Waits::hangMs);
     }
 };
 

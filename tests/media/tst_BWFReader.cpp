@@ -1,6 +1,7 @@
 #include "BWFReader.h"
 
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -247,7 +248,7 @@ private slots:
         QVERIFY(!readBWFInfo(fifo));
         QVERIFY(!readBWFInfo(tree.mkdir(QStringLiteral("folder.wav"))));
         QVERIFY(!readBWFInfo(tree.path(QStringLiteral("missing.wav"))));
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 
     void ixmlRate_data()

@@ -5,6 +5,7 @@
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/VideoInfoPrinter.h"
+#include "support/Waits.h"
 #include "ToolRunner.h"
 
 #include <QDir>
@@ -51,7 +52,8 @@ class TestFFmpegThumbnailGenerator : public QObject
     {
         return QDir(m_tempDir.root()).entryList({QStringLiteral("plivondo_thumb_*")}, QDir::Files | QDir::Hidden);
     }
-    static void useTools(const QString &ffprobe, const QString &ffmpeg, int timeoutMs = 5000)
+    // A tool that is to finish gets a loaded machine's time; only a hang is cut short.
+    static void useTools(const QString &ffprobe, const QString &ffmpeg, int timeoutMs = Waits::hangMs)
     {
         Generator::setToolOverride({ffprobe, ffmpeg, timeoutMs});
     }
@@ -209,7 +211,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(Generator::probeResolution(QStringLiteral("/x.mov")), QString());
-        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 
     void probesWithoutTheTool()
@@ -277,12 +279,14 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, executable);
         QFETCH(QString, description);
-        useTools({}, tool(QStringLiteral("ffmpeg-bad"), body.replace("@JPEG@", m_jpeg.toUtf8()), executable), 1000);
+        const bool hangs = description.contains(QStringLiteral("did not finish"));
+        useTools({}, tool(QStringLiteral("ffmpeg-bad"), body.replace("@JPEG@", m_jpeg.toUtf8()), executable),
+                 hangs ? 1000 : Waits::hangMs);
         Error error;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(Generator::generateThumbnail(QStringLiteral("/x.mov"), &error).isNull());
-        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
         QCOMPARE(error.errorDescription(), description);
     }
 

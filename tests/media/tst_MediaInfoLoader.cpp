@@ -5,11 +5,12 @@
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
+#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 #include "support/VideoInfoPrinter.h"
+#include "support/Waits.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -50,7 +51,7 @@ class TestMediaInfoLoader : public QObject
                                           "#!/bin/sh\necho run >> '" + m_probeLog.toUtf8() + "'\nprintf '" + output + "'\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(m_probeLog);
-        FFmpegThumbnailGenerator::setToolOverride({path, {}, 5000});
+        FFmpegThumbnailGenerator::setToolOverride({path, {}, Waits::hangMs});
     }
     bool ffprobeRan() const { return QFile::exists(m_probeLog); }
 
@@ -211,7 +212,7 @@ private slots:
         PeakMemory memory;
         if (!memory.start())
             QSKIP("the peak resident size cannot be measured here");
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         QCOMPARE(MediaInfoLoader::loadResolution(file, ClipFileType::video), QString());
         QCOMPARE(MediaInfoLoader::loadVideoInfo(file, ClipFileType::video), VideoInfo());

@@ -1,6 +1,8 @@
 #include "SidecarXMLParser.h"
 
+#include "support/ProcessorClock.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -123,7 +125,7 @@ private slots:
                        .arg(QStringLiteral("&a%1;").arg(i - 1).repeated(10))
                        .toUtf8();
         dtd += "]>\n<Root><Device modelName=\"&a12;\"/><Lens modelName=\"real\"/></Root>";
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         const Metadata m = SidecarXMLParser::parseDocument(dtd);
         QVERIFY(clock.elapsed() < 1000);
@@ -179,7 +181,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(SidecarXMLParser::parse(clip).lens, QStringLiteral("after the fifo"));
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 };
 

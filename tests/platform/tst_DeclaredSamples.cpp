@@ -2,10 +2,10 @@
 
 #include "RegularFile.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_tree.write(QStringLiteral("hostile.mov"), bytes);
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         const quint64 entries = entriesOf(path);
         QVERIFY2(entries > quint64(bytes.size()), qPrintable(QString::number(entries)));
@@ -235,7 +235,7 @@ private slots:
             tracks += runOn;
         const QByteArray bytes = QT::fileType() + QT::box("moov", QT::movieHeader(33) + tracks) + padding;
         const QString path = m_tree.write(QStringLiteral("again.mov"), bytes);
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         QVERIFY(entriesOf(path) > quint64(bytes.size()));
         QVERIFY(!DeclaredSamples::fitFile(path));

@@ -3,6 +3,7 @@
 
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -453,7 +454,7 @@ private slots:
             } else if (change == QLatin1String("writer")) {
                 // Both steps see the writer move on: it wrote during the copy and after it.
                 const int seen = chunksWritten;
-                QVERIFY(QTest::qWaitFor([&] { return chunksWritten > seen; }, 10000));
+                QVERIFY(QTest::qWaitFor([&] { return chunksWritten > seen; }, Waits::hangMs));
                 chunksAtCopy = seen;
             }
         });

@@ -1,6 +1,7 @@
 #include "FileRevealer.h"
 #include "support/PrivateBus.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -60,7 +61,7 @@ private slots:
         // A name with a space and a percent sign travels as an encoded file URI.
         const QString file = tree.write(QStringLiteral("Day 1/A001 100%.mov"), "x");
         revealerOn(QStringLiteral("client1")).reveal(file);
-        QTRY_COMPARE(manager.shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 1, Waits::hangMs);
         QCOMPARE(manager.shown.first(), QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
         QCOMPARE(QUrl(manager.shown.first().first()).toLocalFile(), file);
         QTest::qWait(50);
@@ -76,7 +77,7 @@ private slots:
         revealerOn(QStringLiteral("client2")).reveal(file);
         // The bus answers that nobody owns the name; the answer comes later, not during the call.
         QVERIFY(openedFolders.isEmpty());
-        QTRY_COMPARE(openedFolders, QList<QUrl>{QUrl::fromLocalFile(tree.path(QStringLiteral("Day 2")))});
+        QTRY_COMPARE_WITH_TIMEOUT(openedFolders, QList<QUrl>{QUrl::fromLocalFile(tree.path(QStringLiteral("Day 2")))}, Waits::hangMs);
     }
 
     void withoutABusTheFolderOpens()

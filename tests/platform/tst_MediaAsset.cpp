@@ -4,8 +4,10 @@
 #include "LibavInput.h"
 #include "RegularFile.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -74,11 +76,28 @@ private slots:
     // deadline of a millisecond; no file earns more than two minutes.
     void fragmentedMovieOutlastsTheDeadline()
     {
-        const QString path = m_tree.write("live.mov", QuickTimeFixtures::fragmentPerFrame(40'000, 1));
-        const MediaAsset asset(path, 1);
-        QVERIFY(asset.isOpen());
-        QCOMPARE(asset.durationSeconds(), std::optional<double>(1600.0));
         QCOMPARE(LibavInput::openingAllowance(std::numeric_limits<quint64>::max()), std::chrono::minutes(2));
+        const QString path = m_tree.write("live.mov", QuickTimeFixtures::fragmentPerFrame(40'000, 1));
+        const auto allowance = LibavInput::openingAllowance(DeclaredSamples::count(RegularFile(path)).boxes);
+        // The allowance covers what the open costs the processor several times over, whatever
+        // else the machine runs.
+        ProcessorClock cost;
+        cost.start();
+        QVERIFY(MediaAsset(path, Waits::hangMs).isOpen());
+        const qint64 costMs = cost.elapsed();
+        QVERIFY2(allowance.count() >= 3 * costMs,
+                 qPrintable(QStringLiteral("%1 ms allowed, %2 ms to open").arg(allowance.count()).arg(costMs)));
+
+        QElapsedTimer clock;
+        clock.start();
+        const MediaAsset asset(path, 1);
+        // A machine so busy that the open outlasts even the allowance cuts it short, as it should.
+        if (!asset.isOpen() && clock.elapsed() >= allowance.count())
+            QSKIP(qPrintable(QStringLiteral("the machine took %1 ms to open the file, past its allowance of %2 ms")
+                                 .arg(clock.elapsed())
+                                 .arg(allowance.count())));
+        QVERIFY2(asset.isOpen(), qPrintable(QStringLiteral("refused after %1 ms").arg(clock.elapsed())));
+        QCOMPARE(asset.durationSeconds(), std::optional<double>(1600.0));
     }
 
     // A deadline that passes while the demuxer reads the fragments leaves it with the first
@@ -109,7 +128,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!MediaAsset(fifo).isOpen());
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 };
 

@@ -2,8 +2,10 @@
 
 #include "JpegCodec.h"
 #include "support/PeakMemory.h"
+#include "support/ProcessorClock.h"
 #include "support/StillFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -268,7 +270,7 @@ private slots:
             QSKIP("libheif has no HEVC encoder here: no HEIC fixture");
         TempTree tree;
         const QString path = tree.write(name, bytes);
-        QElapsedTimer clock;
+        ProcessorClock clock;
         clock.start();
         QCOMPARE(StillImage::pixelSize(path), declared);
         QVERIFY(StillImage::decodeFitting(path, QSize(640, 640)).isNull());
@@ -332,7 +334,7 @@ private slots:
         clock.start();
         QVERIFY(!StillImage::pixelSize(path).isValid());
         QVERIFY(StillImage::decodeFitting(path, QSize(64, 64)).isNull());
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(clock.elapsed() < Waits::promptMs);
     }
 };
 

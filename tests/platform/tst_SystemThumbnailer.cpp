@@ -3,6 +3,7 @@
 #include "DeclaredSamples.h"
 #include "support/QuickTimeFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,11 +80,12 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        const SystemThumbnailer thumbnailer({tree->path(dataDir)}, 700);
+        // The scripts that finish get a loaded machine's time; only the hang is cut short.
+        const SystemThumbnailer thumbnailer({tree->path(dataDir)}, program == QStringLiteral("hangs") ? 2000 : Waits::hangMs);
         const SystemThumbnailer::Result result = thumbnailer.thumbnail(clip, 640);
         QCOMPARE(int(result.outcome), outcome);
         QVERIFY2(result.errorText.contains(errorPart), qPrintable(result.errorText));
-        QVERIFY(clock.elapsed() < 5000); // the hang is killed at its time-out
+        QVERIFY2(clock.elapsed() < Waits::promptMs, qPrintable(QString::number(clock.elapsed()))); // killed at its time-out
         if (outcome == int(SystemThumbnailer::Outcome::picture)) {
             QCOMPARE(result.image.size(), QSize(64, 36));
             QCOMPARE(result.image.pixelColor(10, 10), QColor(Qt::magenta));

@@ -5,6 +5,7 @@
 
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -287,7 +288,7 @@ private slots:
                 ready.clear();
                 return announced.size() >= late.size();
             }(),
-            10000);
+            Waits::hangMs);
         QCOMPARE(announced, late);
         QVERIFY(ready.isEmpty());
 
@@ -334,7 +335,7 @@ private slots:
                 ready.clear();
                 return announced.size() == ids.size();
             }(),
-            30000);
+            Waits::hangMs);
         for (auto it = announced.cbegin(); it != announced.cend(); ++it)
             QCOMPARE(it.value(), 1);
         // Given up ones are late again when asked; the pictures that landed are there. No more
@@ -388,8 +389,7 @@ private slots:
                     announced << signal.at(0).value<QList<QUuid>>();
                 ready.clear();
                 return announced.contains(inView);
-            }(),
-            30000);
+            }(), Waits::hangMs);
         // Only the decodes under way when it was asked for, one a thread, may come before it.
         const qsizetype before = announced.indexOf(inView);
         QVERIFY2(before < 120, qPrintable(QStringLiteral("%1 of the 240 pictures asked for earlier came first").arg(before)));
@@ -432,7 +432,7 @@ private slots:
 
         bank.decodeAround(around, size);
         QVERIFY(bank.scaled(inView, size, QDeadlineTimer(0), nullptr).isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), Waits::hangMs);
         QCOMPARE(announced, QList<QUuid>{inView});
         // Only those under way when it was asked for, one a thread, may have come before it.
         QVERIFY2(first < 100, qPrintable(QStringLiteral("%1 of 200 pictures around came first").arg(first)));
@@ -441,7 +441,7 @@ private slots:
         // for next, and comes first unless given up.
         bank.decodeAround(passed, size);
         bank.decodeAround(later, size);
-        QTRY_COMPARE_WITH_TIMEOUT(decoded(later), later.size(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(decoded(later), later.size(), Waits::hangMs);
         const qsizetype given = decoded(passed);
         QVERIFY2(given < 50, qPrintable(QStringLiteral("%1 of the 200 pictures given up were decoded").arg(given)));
         // None of them was announced: no paint went without them.
@@ -481,7 +481,7 @@ private slots:
         const QUuid last = QUuid::createUuid();
         bank.insert(last, pictures[0]);
         bank.scaled(last, QSize(380, 214), over, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, Waits::hangMs);
         QCOMPARE(ready.at(0).at(0).value<QList<QUuid>>(), QList<QUuid>{last});
         QTest::qWait(50);
         QCOMPARE(ready.size(), 1);

@@ -1,6 +1,7 @@
 #include "ToolRunner.h"
 
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,7 +45,7 @@ private slots:
                                     "  head -c 8192 /dev/zero | tr '\\0' o\n"
                                     "  head -c 8192 /dev/zero | tr '\\0' e >&2\n"
                                     "  i=$((i+1))\ndone\n");
-        const ToolRunner::Result result = ToolRunner::run(tool, {}, 20000);
+        const ToolRunner::Result result = ToolRunner::run(tool, {}, Waits::hangMs);
         QVERIFY(result.succeeded());
         QCOMPARE(result.standardOutput.size(), 40 * 8192);
         QCOMPARE(result.standardError.size(), 40 * 8192);
@@ -55,7 +56,7 @@ private slots:
     {
         TempTree tree;
         const QString tool = script(tree, QStringLiteral("reader"), "if read line; then echo got; else echo eof; fi\n");
-        const ToolRunner::Result result = ToolRunner::run(tool, {}, 3000);
+        const ToolRunner::Result result = ToolRunner::run(tool, {}, Waits::hangMs);
         QVERIFY(!result.timedOut);
         QCOMPARE(result.standardOutput, QByteArray("eof\n"));
     }
@@ -66,8 +67,9 @@ private slots:
         const QString tool = script(tree, QStringLiteral("hang"), "echo started\nexec sleep 30\n");
         QElapsedTimer clock;
         clock.start();
-        const ToolRunner::Result result = ToolRunner::run(tool, {}, 700);
-        QVERIFY(clock.elapsed() < 3000);
+        // Long enough for a loaded machine to start the script and let it print.
+        const ToolRunner::Result result = ToolRunner::run(tool, {}, 2000);
+        QVERIFY2(clock.elapsed() < Waits::promptMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(result.started);
         QVERIFY(result.timedOut);
         QVERIFY(!result.succeeded());

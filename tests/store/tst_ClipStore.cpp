@@ -3,6 +3,7 @@
 #include "support/ClipStoreTestAccess.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -24,7 +25,7 @@ private:
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("shoot"))}, false);
         // Callers check that three came; a load that never ends leaves none.
-        if (!loaded.wait(60000))
+        if (!loaded.wait(Waits::hangMs))
             return {};
         QList<QUuid> ids;
         for (const ClipFile &clip : store.clips())
@@ -92,7 +93,7 @@ private slots:
                     arrivedAfterMs = clock.elapsed();
             });
             store.setPrefixForSelection(QStringLiteral("P"));
-            QTRY_VERIFY_WITH_TIMEOUT(arrivedAfterMs >= 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(arrivedAfterMs >= 0, Waits::hangMs);
             QVERIFY2(arrivedAfterMs >= 40, qPrintable(QString::number(arrivedAfterMs) + " ms"));
             QObject::disconnect(&store, &ClipStore::changed, &store, nullptr);
         }
@@ -108,7 +109,7 @@ private slots:
         // Nothing happens at once, and what is selected afterwards does not matter.
         QVERIFY(store.prefixes().isEmpty());
         store.setSelectedIDs({ids[1]});
-        QTRY_COMPARE(store.prefixes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(store.prefixes().size(), 1, Waits::hangMs);
         QCOMPARE(store.prefixes().value(ids[0]), QStringLiteral("P"));
         QVERIFY(!store.prefixes().contains(ids[1]));
     }
@@ -124,20 +125,20 @@ private slots:
         store.setPrefixForSelection(QStringLiteral("Old"));
         store.setSuffixForSelection(QStringLiteral("S"));
         store.setPrefixForSelection(QStringLiteral("New"));
-        QTRY_COMPARE(store.prefixes().value(ids[1]), QStringLiteral("New"));
+        QTRY_COMPARE_WITH_TIMEOUT(store.prefixes().value(ids[1]), QStringLiteral("New"), Waits::hangMs);
         QCOMPARE(store.suffixes().value(ids[0]), QStringLiteral("S"));
         QCOMPARE(store.suffixes().value(ids[1]), QStringLiteral("S"));
 
         // An empty tag is an entry of its own: the clip counts as pending.
         store.setSelectedIDs({ids[2]});
         store.setPrefixForSelection(QString());
-        QTRY_VERIFY(store.prefixes().contains(ids[2]));
+        QTRY_VERIFY_WITH_TIMEOUT(store.prefixes().contains(ids[2]), Waits::hangMs);
         QCOMPARE(store.prefixes().value(ids[2]), QString());
         QVERIFY(!store.suffixes().contains(ids[2]));
 
         store.setSelectedIDs({ids[0], ids[2]});
         store.setPrefixAndSuffixForSelection(QStringLiteral("A"), QStringLiteral("B"));
-        QTRY_COMPARE(store.suffixes().value(ids[2]), QStringLiteral("B"));
+        QTRY_COMPARE_WITH_TIMEOUT(store.suffixes().value(ids[2]), QStringLiteral("B"), Waits::hangMs);
         QCOMPARE(store.prefixes().value(ids[0]), QStringLiteral("A"));
         QCOMPARE(store.prefixes().value(ids[2]), QStringLiteral("A"));
         QCOMPARE(store.prefixes().value(ids[1]), QStringLiteral("New"));
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(ids.size(), 3);
         // A move to undo and a picture for every clip, so that there is something to clear.
         store.moveClips({ids[0]}, tree.mkdir(QStringLiteral("elsewhere")));
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isProcessing(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isProcessing(), Waits::hangMs);
         QCOMPARE(store.moveUndoStack().size(), 1);
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::green);

@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,7 @@ private slots:
         ClipStore store;
         QSignalSpy finished(&store, &ClipStore::loadFinished);
         store.importURLs({tree.root()}, false);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(Waits::hangMs));
 
         QCOMPARE(names(store.clips()), (QStringList{QStringLiteral("A\uFFFD.mov"), QStringLiteral("C.mov")}));
         QCOMPARE(TempTree::read(store.clips().at(0).url), QByteArray("the real A\uFFFD"));
@@ -190,7 +191,7 @@ private slots:
             prefixes.insert(clip.id, QStringLiteral("X"));
         store.setPrefixes(prefixes);
         store.renameFilesOnDisk();
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isRenaming(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isRenaming(), Waits::hangMs);
         QVERIFY(store.clips().isEmpty());
         QList<QByteArray> after = before;
         after.removeOne(replacement);
@@ -218,7 +219,7 @@ private slots:
         QCOMPARE(store.processingLabel(), QStringLiteral("Loading 3 files..."));
         QVERIFY(store.processingTask());
         QVERIFY(store.clips().isEmpty());  // nothing shows while loading
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         const QList<ClipFile> clips = store.clips();
         QCOMPARE(names(clips), (QStringList{"A001.mov", "take.wav", "photo.JPG"}));
@@ -258,7 +259,7 @@ private slots:
         store.importURLs({folder, folder + QStringLiteral("/sub/../sub/./a.mov"),
                           tree.path(QStringLiteral("F/sub/a.mov"))}, false);
         QCOMPARE(store.processingLabel(), QStringLiteral("Loading 2 files..."));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(names(store.clips()), (QStringList{"b.mov", "a.mov"}));
         QCOMPARE(store.clips()[1].displayFolder, folder);
         QCOMPARE(store.folderPendingCounts().value(tree.path(QStringLiteral("F/sub"))), 1);
@@ -296,7 +297,7 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("Loaded_Before"))}, false);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         store.setAutoModeBatches({{QStringLiteral("/stale"), QStringLiteral("s"), QString()}});
 
         // A folder with nothing new still gives its batch; a dropped file gives none.
@@ -305,7 +306,7 @@ private slots:
         QCOMPARE(store.autoModeBatches(),
                  (QList<AutoModeBatch>{{tree.path(QStringLiteral("Loaded_Before")), "Loaded", "Before"},
                                        {tree.path(folder), prefix, suffix}}));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(store.clips().last().displayFolder, tree.root());
         QCOMPARE(store.autoModeBatches().size(), 2);  // kept for the window to apply
     }
@@ -319,9 +320,9 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("A"))}, false);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         store.importURLs({tree.path(QStringLiteral("B"))}, true);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         std::lock_guard lock(g->mutex);
         QCOMPARE(g->thumbnailWanted, (QList<bool>{true, false}));
     }
@@ -360,7 +361,7 @@ private slots:
         });
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("F"))}, false);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         QStringList expected{QStringLiteral("Loading %1 files...").arg(count)};
         QList<double> expectedProgress{0.0};
@@ -384,7 +385,7 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("old.mov"))}, false);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         QList<int> sizes;
         QList<bool> loading;
@@ -397,7 +398,7 @@ private slots:
         int clipsAtEnd = -1;
         connect(&store, &ClipStore::loadFinished, &store, [&] { clipsAtEnd = int(store.clips().size()); });
         store.importURLs({tree.path(QStringLiteral("F"))}, false);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         QCOMPARE(sizes, (QList<int>{1, 41}));       // one append of all 40
         QCOMPARE(loading, (QList<bool>{true, true}));  // and it lands while still loading
@@ -419,11 +420,11 @@ private slots:
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({folder}, false);
 
-        QTRY_VERIFY(g->reached);
-        QTRY_COMPARE(store.folderImportCounts().value(folder), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(g->reached, Waits::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(store.folderImportCounts().value(folder), 5, Waits::hangMs);
         store.cancelProcessingTask();
         g->released.release();
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         // The file already being inspected when the cancel came is finished; no further file is.
         QCOMPARE(names(store.clips()),
@@ -439,7 +440,7 @@ private slots:
         ClipStore::setImportFileHookForTesting({});
         store.importURLs({folder}, false);
         QCOMPARE(store.processingLabel(), QStringLiteral("Loading 194 files..."));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(store.clips().size(), count);
     }
 
@@ -461,19 +462,19 @@ private slots:
         });
 
         store.importURLs({first}, true);
-        QTRY_VERIFY(g->reached);
+        QTRY_VERIFY_WITH_TIMEOUT(g->reached, Waits::hangMs);
         // The running import's files are not taken a second time; its batch stays.
         store.importURLs({second, tree.path(QStringLiteral("Client_Shoot_Day2/a1.mov"))}, true);
         QCOMPARE(store.processingLabel(), QStringLiteral("Loading 1 files..."));
         QCOMPARE(store.autoModeBatches(), (QList<AutoModeBatch>{{first, "Client", "Day2"}, {second, "Broll", ""}}));
 
-        QTRY_COMPARE(names(store.clips()), QStringList{"b0.mov"});
+        QTRY_COMPARE_WITH_TIMEOUT(names(store.clips()), QStringList{"b0.mov"}, Waits::hangMs);
         QVERIFY(store.isLoading());
         QVERIFY(store.isProcessing());
         QCOMPARE(loaded.count(), 0);
 
         g->released.release();
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(names(store.clips()), (QStringList{"b0.mov", "a0.mov", "a1.mov"}));
         QCOMPARE(loadingSeen, (QList<bool>{true, false}));
         QVERIFY(!store.isProcessing());
@@ -505,14 +506,14 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("Card"))}, false);
-        QTRY_COMPARE(inspected->load(), int(files.size()) - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(inspected->load(), int(files.size()) - 1, Waits::hangMs);
         QVERIFY(g->reached);
         // Nothing is written before the first file's turn.
         QTest::qWait(50);
         QCOMPARE(log.lines(), QStringList());
 
         g->released.release();
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QStringList want;
         for (const QString &name : files)
             for (int step = 1; step <= 3; ++step)
@@ -529,7 +530,7 @@ private slots:
         {
             ClipStore store;
             store.importURLs({tree.path(QStringLiteral("F"))}, false);
-            QTRY_VERIFY(g->reached);
+            QTRY_VERIFY_WITH_TIMEOUT(g->reached, Waits::hangMs);
         }
         // The held worker finishes after its store is gone and must not reach it.
         g->released.release();

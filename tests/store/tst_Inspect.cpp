@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -164,7 +165,7 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree->path("Card")}, false);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         const QList<ClipFile> clips = store.clips();
         const auto want = expected();
         QCOMPARE(clips.size(), want.size());
@@ -207,10 +208,10 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({junk.path(QStringLiteral("Card"))}, false);
-        QTRY_COMPARE(started->load(), int(files.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(started->load(), int(files.size()), Waits::hangMs);
         QTest::qWait(300);
         release->release();
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
 
         QStringList want;
         const QStringList lines = log.lines();
@@ -231,7 +232,7 @@ private slots:
         ClipStore store;
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree->path("Card")}, true);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(store.clips().size(), expected().size());
         QVERIFY(store.thumbnails().isEmpty());
         QVERIFY(log.lines().isEmpty());

@@ -8,6 +8,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDate>
 #include <QDir>
@@ -50,15 +51,15 @@ private slots:
         store.setDialogs(&dialogs);
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({card}, false);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(store.clips().size(), 2);
         QCOMPARE(store.thumbnails().size(), 2);
 
         store.selectAll();
         store.setPrefixAndSuffixForSelection(QStringLiteral("DAY2"), QStringLiteral("CAMB"));
-        QTRY_COMPARE(store.prefixes().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(store.prefixes().size(), 2, Waits::hangMs);
         store.renameFilesOnDisk();
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isRenaming(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isRenaming(), Waits::hangMs);
         QVERIFY(store.clips().isEmpty());
 
         // Renamed, not copied: the bytes moved with the names and nothing else is left.
@@ -70,7 +71,7 @@ private slots:
         // The report comes a moment after the run, with the facts the inspection found.
         const QString report = card + QStringLiteral("/Card_A_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
             + QStringLiteral(".csv");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report), Waits::hangMs);
         const QByteArray expected =
             "New Name,Original Name,Resolution,FPS,Duration,Timecode,Color Profile,Color Primaries,Lens,"
             "Camera Model,File Size,Extension\n"

@@ -2,14 +2,15 @@
 #include "FileName.h"
 #include "FileOps.h"
 
-#include "support/PlaceholderInspection.h"
 #include "support/ClipStoreTestAccess.h"
+#include "support/PlaceholderInspection.h"
+#include "support/ProcessorClock.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
+#include "support/Waits.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -47,7 +48,7 @@ void holdCopiesAt(const QList<std::pair<QString, std::shared_ptr<CopyGate>>> &ga
         for (const auto &[path, gate] : gates) {
             if (source == path) {
                 gate->reached = true;
-                gate->open.tryAcquire(1, 20000);
+                gate->open.tryAcquire(1, Waits::hangMs);
             }
         }
     });
@@ -72,7 +73,7 @@ private:
     {
         QSignalSpy finished(m_store, &ClipStore::loadFinished);
         m_store->importURLs(paths, false);
-        return finished.wait(20000);
+        return finished.wait(Waits::hangMs);
     }
 
     const ClipFile *clipNamed(const QString &name) const
@@ -92,7 +93,7 @@ private:
         return ids;
     }
 
-    bool waitUntilIdle() { return QTest::qWaitFor([&] { return !m_store->isProcessing(); }, 20000); }
+    bool waitUntilIdle() { return QTest::qWaitFor([&] { return !m_store->isProcessing(); }, Waits::hangMs); }
 
 private slots:
     void initTestCase() { usePlaceholderInspection(); }
@@ -179,7 +180,7 @@ private slots:
             ids.insert(ClipStoreTestAccess::add(*m_store, base + ".mov").id);
         }
 
-        QElapsedTimer timer;
+        ProcessorClock timer;
         timer.start();
         m_store->moveClips(ids, day2);
         QVERIFY(waitUntilIdle());
@@ -435,16 +436,16 @@ private slots:
 
         // The first run takes W, then X from P to R; W holds it up.
         m_store->moveClips({idW, idX}, r);
-        QTRY_VERIFY(gateW->reached);
+        QTRY_VERIFY_WITH_TIMEOUT(gateW->reached, Waits::hangMs);
         // Meanwhile X goes to Q and, in a third run, back to P, where a slow Z holds that run's end.
         m_store->moveClips({idX}, q);
-        QTRY_COMPARE(urlOfX(), q + "/X.mov");
+        QTRY_COMPARE_WITH_TIMEOUT(urlOfX(), q + "/X.mov", Waits::hangMs);
         m_store->moveClips({idX, idZ}, p);
-        QTRY_VERIFY(gateZ->reached);
+        QTRY_VERIFY_WITH_TIMEOUT(gateZ->reached, Waits::hangMs);
         QVERIFY(QFileInfo::exists(x));
         // The first run goes on and takes X from P to R, and is done with it before the third run.
         gateW->open.release();
-        QTRY_COMPARE(urlOfX(), r + "/X.mov");
+        QTRY_COMPARE_WITH_TIMEOUT(urlOfX(), r + "/X.mov", Waits::hangMs);
         gateZ->open.release();
         QVERIFY(waitUntilIdle());
 
@@ -481,11 +482,11 @@ private slots:
         // a slow W is through.
         m_store->moveClips({idX}, q);
         m_store->moveClips({idW, idX}, r);
-        QTRY_VERIFY(gateW->reached);
-        QTRY_COMPARE(urlOfX(), q + "/X.mov");
+        QTRY_VERIFY_WITH_TIMEOUT(gateW->reached, Waits::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(urlOfX(), q + "/X.mov", Waits::hangMs);
         // The undo brings X back to the card and is held up while its sidecar follows.
         m_store->undoLastMove();
-        QTRY_VERIFY(gateSidecar->reached);
+        QTRY_VERIFY_WITH_TIMEOUT(gateSidecar->reached, Waits::hangMs);
         QVERIFY(QFileInfo::exists(x));
         // Now the second run finds X where it expected it, and may take it only after the undo.
         gateW->open.release();
@@ -529,11 +530,11 @@ private slots:
         // it to S once a slow W is through.
         m_store->moveClips({idA}, r);
         m_store->moveClips({idW, idA}, s);
-        QTRY_VERIFY(gateW->reached);
-        QTRY_COMPARE(urlOf(idA), r + "/N.mov");
+        QTRY_VERIFY_WITH_TIMEOUT(gateW->reached, Waits::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(urlOf(idA), r + "/N.mov", Waits::hangMs);
         // Meanwhile B, another clip's file of the same name, takes A's old place.
         m_store->moveClips({idB}, p);
-        QTRY_COMPARE(urlOf(idB), p + "/N.mov");
+        QTRY_COMPARE_WITH_TIMEOUT(urlOf(idB), p + "/N.mov", Waits::hangMs);
         gateW->open.release();
         QVERIFY(waitUntilIdle());
 
@@ -560,7 +561,7 @@ private slots:
         delete m_store;
         m_store = nullptr;
         // The file that was under way arrives whole; nothing calls back into the closed store.
-        QTRY_VERIFY(QFileInfo::exists(day2 + "/A001.mov"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(day2 + "/A001.mov"), Waits::hangMs);
         QCOMPARE(bytesOf(day2 + "/A001.mov"), QByteArray("clip"));
         QVERIFY(!QFileInfo::exists(clipPath));
         QTest::qWait(50);

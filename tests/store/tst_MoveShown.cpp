@@ -7,6 +7,7 @@
 #include "support/StoreFixture.h"
 #include "support/TmpfsMount.h"
 #include "support/WorkerGate.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ private:
         QSignalSpy loaded(m_store, &ClipStore::loadFinished);
         m_store->importURLs({folder}, false);
         // Files the list shows already are not loaded again: then there is nothing to wait for.
-        return !m_store->isLoading() || loaded.count() > 0 || loaded.wait(30000);
+        return !m_store->isLoading() || loaded.count() > 0 || loaded.wait(Waits::hangMs);
     }
 
     // Every listed clip's path holds a file, and no file is listed twice.
@@ -117,9 +118,9 @@ private slots:
             copyGate(third, copyInPlace ? FileOps::CopyStep::copied : FileOps::CopyStep::copying);
 
         m_store->moveClips({ids.begin(), ids.end()}, destination);
-        QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(urlOf(ids[0]), destination + QStringLiteral("/A001.mov"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(urlOf(ids[1]), destination + QStringLiteral("/A002.mov"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), Waits::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(urlOf(ids[0]), destination + QStringLiteral("/A001.mov"), Waits::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(urlOf(ids[1]), destination + QStringLiteral("/A002.mov"), Waits::hangMs);
         QCOMPARE(urlOf(ids[2]), third);
         QVERIFY(importAndWait(destination));
         QCOMPARE(m_store->clips().size(), 3);
@@ -152,7 +153,7 @@ private slots:
         const std::unique_ptr<WorkerGate> gate = copyGate(source, FileOps::CopyStep::copied);
 
         m_store->moveClips({x.id}, day1);
-        QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), Waits::hangMs);
         QVERIFY(importAndWait(day1));
         QSet<QUuid> ids{x.id};
         for (const ClipFile &clip : m_store->clips())

@@ -6,6 +6,7 @@
 #include "support/RenameGate.h"
 #include "support/StoreFixture.h"
 #include "support/WorkerGate.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,23 +103,23 @@ private slots:
             renameGate = std::make_unique<RenameGate>(0);
             store.setPrefixes({{first.id, QStringLiteral("R")}, {x.id, QStringLiteral("R")}});
             store.renameFilesOnDisk();
-            QTRY_VERIFY_WITH_TIMEOUT(renameGate->reached(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(renameGate->reached(), Waits::hangMs);
         } else if (operation != QLatin1String("restore")) {
             heldStrip = stripGate(first.url);
             if (operation == QLatin1String("prefix"))
                 store.removePrefix({first.id, x.id});
             else
                 store.removeSuffix({first.id, x.id});
-            QTRY_VERIFY_WITH_TIMEOUT(heldStrip->reached(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(heldStrip->reached(), Waits::hangMs);
         }
 
         QString xNow = xPlace;
         if (movedMeanwhile) {
             // Each move is done once it is on the undo stack (a held rename keeps the store busy).
             store.moveClips({x.id}, day2);
-            QTRY_COMPARE_WITH_TIMEOUT(store.moveUndoStack().size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(store.moveUndoStack().size(), 1, Waits::hangMs);
             store.moveClips({y.id}, day1);
-            QTRY_COMPARE_WITH_TIMEOUT(store.moveUndoStack().size(), 2, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(store.moveUndoStack().size(), 2, Waits::hangMs);
             QCOMPARE(TempTree::read(xPlace), QByteArray("Y"));
             xNow = day2 + QStringLiteral("/P_C0001_S.MP4");
         } else {

@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,7 +90,7 @@ private:
     {
         QSignalSpy loaded(store.get(), &ClipStore::loadFinished);
         store->importURLs({folder}, false);
-        if (loaded.isEmpty() && !loaded.wait(10000))
+        if (loaded.isEmpty() && !loaded.wait(Waits::hangMs))
             return {};
         return store->clips();
     }
@@ -97,7 +98,7 @@ private:
     bool renameAndWait()
     {
         store->renameFilesOnDisk();
-        return QTest::qWaitFor([&] { return !store->isRenaming(); }, 20000);
+        return QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs);
     }
 
     static std::shared_ptr<Gate> installGate(int index)
@@ -438,10 +439,10 @@ private slots:
         }
         std::shared_ptr<Gate> gate = installGate(1);
         store->renameFilesOnDisk();
-        QVERIFY(gate->reached.tryAcquire(1, 10000));
+        QVERIFY(gate->reached.tryAcquire(1, Waits::hangMs));
         store->cancelProcessingTask();
         gate->released.release();
-        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs));
         QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("1.MOV"), QStringLiteral("2.MOV"),
                                                  QStringLiteral("T_0.MOV")}));
         QCOMPARE(store->clips().size(), 2);
@@ -458,13 +459,13 @@ private slots:
         ProgressLog progress(*store);
 
         store->renameFilesOnDisk();
-        QVERIFY(gate->reached.tryAcquire(1, 10000));
+        QVERIFY(gate->reached.tryAcquire(1, Waits::hangMs));
         tag(*store, late.id, QStringLiteral("U"), std::nullopt);
         store->renameFilesOnDisk();
         QVERIFY(store->isRenaming());
         gate->index = -1;
         gate->released.release();
-        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs));
 
         QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("T_A.MOV"), QStringLiteral("U_B.MOV")}));
         QVERIFY(store->clips().isEmpty());
@@ -485,12 +486,12 @@ private slots:
         std::shared_ptr<Gate> gate = installGate(0);
 
         store->renameFilesOnDisk();
-        QVERIFY(gate->reached.tryAcquire(1, 10000));
+        QVERIFY(gate->reached.tryAcquire(1, Waits::hangMs));
         tag(*store, late.id, QStringLiteral("U"), std::nullopt);
         store->renameFilesOnDisk();
         store->cancelProcessingTask();
         gate->released.release();
-        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs));
 
         QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("A.MOV"), QStringLiteral("B.MOV")}));
         QCOMPARE(store->clips().size(), 2);
@@ -510,8 +511,8 @@ private slots:
         }
         std::shared_ptr<Gate> gate = installGate(60);
         store->renameFilesOnDisk();
-        QVERIFY(gate->reached.tryAcquire(1, 10000));
-        QTRY_COMPARE(store->processingLabel(), QStringLiteral("Renaming file 50 of 100..."));
+        QVERIFY(gate->reached.tryAcquire(1, Waits::hangMs));
+        QTRY_COMPARE_WITH_TIMEOUT(store->processingLabel(), QStringLiteral("Renaming file 50 of 100..."), Waits::hangMs);
         QCOMPARE(store->folderPendingCounts().value(folder), 50);
 
         QSet<QUuid> dropped;
@@ -520,7 +521,7 @@ private slots:
         store->removeClips(dropped);
         QCOMPARE(store->folderPendingCounts().value(folder), 47);
         gate->released.release();
-        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs));
 
         QCOMPARE(store->folderPendingCounts().value(folder), 0);
         QCOMPARE(store->folderRenameRows().value(folder).size(), 100);
@@ -542,15 +543,15 @@ private slots:
         std::shared_ptr<Gate> gate = installGate(1);
 
         store->renameFilesOnDisk();
-        QVERIFY(gate->reached.tryAcquire(1, 10000));
+        QVERIFY(gate->reached.tryAcquire(1, Waits::hangMs));
         QSignalSpy loaded(store.get(), &ClipStore::loadFinished);
         store->importURLs({more}, false);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QVERIFY(store->isRenaming());
         QVERIFY(store->isProcessing());
         store->cancelProcessingTask();
         gate->released.release();
-        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs));
 
         QVERIFY(!store->isProcessing());
         QCOMPARE(entriesOf(card), (QStringList{QStringLiteral("B.MOV"), QStringLiteral("T_A.MOV")}));

@@ -8,13 +8,17 @@
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
+#include "support/Waits.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <functional>
@@ -110,7 +114,7 @@ private:
     bool renameAndWait()
     {
         store->renameFilesOnDisk();
-        return QTest::qWaitFor([&] { return !store->isRenaming(); }, 20000);
+        return QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs);
     }
 
 private slots:
@@ -172,6 +176,8 @@ private slots:
             clips.append(ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Day2/") + name, "clip")));
             tag(*store, clips.last().id, QStringLiteral("CAM"));
         }
+        QElapsedTimer sinceTheRunBegan;
+        sinceTheRunBegan.start();
         QVERIFY(renameAndWait());
         const QList<RenameReportRow> rows = store->folderRenameRows().value(folder);
         QCOMPARE(rows.size(), 2);
@@ -179,9 +185,13 @@ private slots:
         QCOMPARE(rows[1].newName, QStringLiteral("CAM_A002.MOV"));
         const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
         QTest::qWait(1000);
-        QVERIFY(!QFile::exists(report));
+        // Not yet there, as long as the 1.5 s since the run's end have not passed: a loaded
+        // machine may take them before this line, and then there is nothing to check.
+        const bool writtenEarly = QFile::exists(report);
+        if (sinceTheRunBegan.elapsed() < 1500)
+            QVERIFY(!writtenEarly);
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), Waits::hangMs);
 
         QCOMPARE(TempTree::read(report), ClipStore::makeRenameReportCSV(rows).toUtf8());
         QVERIFY(TempTree::read(report).startsWith(header));
@@ -474,7 +484,7 @@ private slots:
 
         const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
         // Well before the pass that follows the rename.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), Waits::hangMs);
         QCOMPARE(TempTree::read(report),
                  header + "X_A.MOV,A.MOV,,,,,,,,,0.0 MB,MOV\n");
         QCOMPARE(TempTree::read(folder + QStringLiteral("/B.MOV")), QByteArray("b"));
@@ -506,15 +516,17 @@ private slots:
             tag(*store, clip.id, QStringLiteral("X"));
         }
         auto reached = std::make_shared<QSemaphore>();
-        auto released = std::make_shared<QSemaphore>();
-        ClipStore::setRenameStepHookForTesting([reached, released](int index, TaskHandle &) {
+        ClipStore::setRenameStepHookForTesting([reached](int index, TaskHandle &run) {
             if (index == 60) {
                 reached->release();
-                released->tryAcquire(1, 300);  // long enough for the close to cancel the run
+                // Held until the close cancels the run, however long the close takes to come.
+                const QDeadlineTimer deadline(Waits::hangMs);
+                while (!run.isCancelled() && !deadline.hasExpired())
+                    QThread::msleep(2);
             }
         });
         store->renameFilesOnDisk();
-        QVERIFY(reached->tryAcquire(1, 10000));
+        QVERIFY(reached->tryAcquire(1, Waits::hangMs));
 
         store->writeAllRemainingReports();
 

@@ -4,6 +4,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/RenameGate.h"
 #include "support/StoreFixture.h"
+#include "support/Waits.h"
 
 #include <QDate>
 #include <QDir>
@@ -101,7 +102,7 @@ private:
             tag(words.at(2));
             RenameGate gate(1);
             m_store->renameFilesOnDisk();
-            if (!QTest::qWaitFor([&] { return gate.reached(); }, 30000))
+            if (!QTest::qWaitFor([&] { return gate.reached(); }, Waits::hangMs))
                 return false;
             m_store->removeClips({target->id});
             QCoreApplication::processEvents();

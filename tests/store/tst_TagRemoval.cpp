@@ -6,6 +6,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ private:
         if (ClipFileType::isSupported(path)) {
             QSignalSpy finished(m_store, &ClipStore::loadFinished);
             m_store->importURLs({path}, false);
-            if (!finished.wait(20000))
+            if (!finished.wait(Waits::hangMs))
                 return {};
         } else {
             ClipStoreTestAccess::add(*m_store, path);
@@ -138,12 +139,12 @@ private slots:
         } else {
             m_store->removeSuffix({clip.id, marker.id});
         }
-        QTRY_VERIFY(replaced(marker));
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(marker), Waits::hangMs);
         // Restores run side by side: the marker being done says nothing about this clip.
         if (!newName.isEmpty())
-            QTRY_VERIFY(!clipWithID(clip.id));
+            QTRY_VERIFY_WITH_TIMEOUT(!clipWithID(clip.id), Waits::hangMs);
         if (!failurePrefix.isEmpty())
-            QTRY_COMPARE(log.linesStartingWith(failurePrefix).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(log.linesStartingWith(failurePrefix).size(), 1, Waits::hangMs);
         const int failureLines = int(log.linesStartingWith("Remove prefix failed for ").size()
                                      + log.linesStartingWith("Remove suffix failed for ").size()
                                      + log.linesStartingWith("Restore failed for ").size());
@@ -199,7 +200,7 @@ private slots:
         m_store->setSelectedIDs({clip.id});
 
         m_store->removePrefix({clip.id});
-        QTRY_VERIFY(replaced(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(clip), Waits::hangMs);
         const ClipFile first = m_store->clips().at(0);
         QCOMPARE(first.url, tree.path("F/Q_A001_S.mov"));
         QVERIFY(first.resolution.isEmpty() && first.fps.isEmpty() && first.duration.isEmpty()
@@ -218,7 +219,7 @@ private slots:
 
         // The second strip reports what the fresh record knows: no facts, no size.
         m_store->removeSuffix({first.id});
-        QTRY_VERIFY(replaced(first));
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(first), Waits::hangMs);
         QCOMPARE(entriesOf(folder), QStringList{"Q_A001.mov"});
         // The clip was counted out of its folder by its first strip, and is not counted twice.
         QCOMPARE(m_store->folderPendingCounts().value(folder), 2);
@@ -235,7 +236,7 @@ private slots:
         const QString folder = tree.path("F");
         const QMap<QString, int> pendingBefore = m_store->folderPendingCounts();
         m_store->restoreOriginalName(clip);
-        QTRY_VERIFY(replaced(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(clip), Waits::hangMs);
         QCOMPARE(entriesOf(folder), QStringList{"A001.mov"});
         QCOMPARE(m_store->folderPendingCounts(), pendingBefore);
         QVERIFY(m_store->folderRenameRows().value(folder).isEmpty());
@@ -252,8 +253,8 @@ private slots:
 
         m_store->restoreOriginalName(p);
         m_store->restoreOriginalName(q);
-        QTRY_COMPARE(log.linesStartingWith("Restore failed for ").size(), 1);
-        QTRY_VERIFY(replaced(p) || replaced(q));
+        QTRY_COMPARE_WITH_TIMEOUT(log.linesStartingWith("Restore failed for ").size(), 1, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(p) || replaced(q), Waits::hangMs);
 
         const bool pWon = replaced(p);
         const ClipFile &loser = pWon ? q : p;
@@ -276,7 +277,7 @@ private slots:
         const QMap<QString, int> pendingBefore = m_store->folderPendingCounts();
 
         m_store->removePrefix({clip.id});
-        QTRY_COMPARE(log.linesStartingWith("Remove prefix failed for ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.linesStartingWith("Remove prefix failed for ").size(), 1, Waits::hangMs);
         QVERIFY(log.linesStartingWith("Remove prefix failed for ").at(0).startsWith(
             "Remove prefix failed for P_A001.mov: Error Domain="));
         QTest::qWait(50);
@@ -296,7 +297,7 @@ private slots:
         QCOMPARE(m_store->folderPendingCounts().value(folder), 1);
 
         m_store->removePrefix({clip.id});
-        QTRY_VERIFY(replaced(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(clip), Waits::hangMs);
         // The report is written in the same turn that files the last row: no timer in between.
         const QStringList reports = entriesOf(folder).filter(QRegularExpression("^Day1_.*\\.csv$"));
         QCOMPARE(reports.size(), 1);
@@ -367,7 +368,7 @@ private slots:
         ClipStore::setTagRemovalStepHookForTesting([reached, released, second = clips.at(1).url](const QString &path) {
             if (path == second) {
                 *reached = true;
-                released->tryAcquire(1, 10000);
+                released->tryAcquire(1, Waits::hangMs);
             }
         });
 
@@ -375,7 +376,7 @@ private slots:
             m_store->removeSuffix(ids);
         else
             m_store->removePrefix(ids);
-        QTRY_VERIFY(*reached);
+        QTRY_VERIFY_WITH_TIMEOUT(*reached, Waits::hangMs);
         if (clearAll)
             m_store->clearAll();
         else
@@ -383,7 +384,7 @@ private slots:
         QTest::qWait(20);  // lets a report that is due now be written
         released->release();
 
-        QTRY_COMPARE(entriesOf(folder).filter(".csv").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(folder).filter(".csv").size(), 1, Waits::hangMs);
         const QStringList renamed = suffix ? QStringList{"P_A1.mov", "P_A2.mov", "P_A3.mov"}
                                            : QStringList{"A1_S.mov", "A2_S.mov", "A3_S.mov"};
         QCOMPARE(filesBesidesReports(folder), renamed);
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(!clip.id.isNull());
         m_store->restoreOriginalName(clip);
         m_store->removeClips({clip.id});
-        QTRY_COMPARE(entriesOf(tree.path("F")), QStringList{"A001.mov"});
+        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(tree.path("F")), QStringList{"A001.mov"}, Waits::hangMs);
         QTest::qWait(50);
         QVERIFY(m_store->clips().isEmpty());
     }

@@ -4,6 +4,8 @@
 #include "ClipGridView.h"
 #include "ScrollAnchor.h"
 
+#include "support/Waits.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QImage>
@@ -107,7 +109,7 @@ struct GridFixture
     bool show()
     {
         grid.show();
-        return QTest::qWaitForWindowExposed(&grid);
+        return QTest::qWaitForWindowExposed(&grid, Waits::hangMs);
     }
 
     QWidget *viewport() { return grid.viewport(); }

@@ -5,6 +5,7 @@
 #include "WindowAlert.h"
 #include "support/ClipStoreTestAccess.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 
 #include <QAbstractButton>
@@ -30,7 +31,8 @@ struct PanelFixture
         });
         view.show();
         view.activateWindow();
-        (void)QTest::qWaitForWindowActive(&view);
+        if (!QTest::qWaitForWindowActive(&view, Waits::hangMs))
+            QTest::qFail("the window did not become active", __FILE__, __LINE__);
     }
 
     ClipStore &store() { return *view.store(); }

@@ -1,6 +1,7 @@
 #include "support/PrivateBus.h"
 
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
@@ -11,8 +12,6 @@ const QByteArray busConfig = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D
                              "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>\n"
                              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-// Only bounds a daemon that hangs; a loaded machine still starts one well within it.
-constexpr int startTimeoutMs = 30000;
 } // namespace
 
 PrivateBus::~PrivateBus()
@@ -32,9 +31,9 @@ QString PrivateBus::start(TempTree &tree)
         return {};
     m_daemon.start(daemon, {QStringLiteral("--config-file=") + tree.write(QStringLiteral("bus.conf"), busConfig),
                             QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    if (!m_daemon.waitForStarted(startTimeoutMs))
+    if (!m_daemon.waitForStarted(Waits::hangMs))
         return {};
-    const QDeadlineTimer deadline(startTimeoutMs);
+    const QDeadlineTimer deadline(Waits::hangMs);
     while (!m_daemon.canReadLine() && !deadline.hasExpired()) {
         if (!m_daemon.waitForReadyRead(int(deadline.remainingTime())))
             break;
@@ -47,5 +46,5 @@ bool PrivateBus::stop()
     if (m_daemon.state() == QProcess::NotRunning)
         return true;
     m_daemon.terminate();
-    return m_daemon.waitForFinished(startTimeoutMs);
+    return m_daemon.waitForFinished(Waits::hangMs);
 }

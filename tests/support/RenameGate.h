@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipStore.h"
+#include "support/Waits.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -19,7 +20,7 @@ public:
             if (index != at)
                 return;
             m_reached = true;
-            const QDeadlineTimer deadline(20000);
+            const QDeadlineTimer deadline(Waits::hangMs);
             while (!m_open && !run.isCancelled() && !deadline.hasExpired())
                 QThread::msleep(2);
         });

@@ -5,6 +5,7 @@
 #include "support/ClipStoreTestAccess.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -21,6 +22,6 @@ struct StoreFixture
     // Until no import, rename, move, strip or restore is under way and every result is in.
     bool settle()
     {
-        return QTest::qWaitFor([&] { return ClipStoreTestAccess::isQuiet(store); }, 30000);
+        return QTest::qWaitFor([&] { return ClipStoreTestAccess::isQuiet(store); }, Waits::hangMs);
     }
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "support/Waits.h"
+
 #include <QSemaphore>
 
 #include <atomic>
 #include <functional>
 #include <utility>
 
-// Holds a worker at one point of its work until the test opens the gate (30 s at most), so that
+// Holds a worker at one point of its work until the test opens the gate (or a hang is plain), so that
 // a test can act while a run is under way. `install` puts in place the hook that calls hold()
 // where the worker is to wait; `uninstall` removes it when the gate goes, after a held worker
 // has been let go on.
@@ -30,7 +32,7 @@ public:
     void hold()
     {
         m_reached = true;
-        m_open.tryAcquire(1, 30000);
+        m_open.tryAcquire(1, Waits::hangMs);
     }
     bool reached() const { return m_reached; }
     void open() { m_open.release(); }

@@ -7,6 +7,7 @@
 #include "support/PrivateBus.h"
 #include "support/SeededClips.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -215,7 +216,7 @@ class AccessibilityBusTest : public QObject
         if (process.state() == QProcess::NotRunning)
             return true;
         process.terminate();
-        return process.waitForFinished(10000);
+        return process.waitForFinished(Waits::hangMs);
     }
 
 private slots:
@@ -237,8 +238,8 @@ private slots:
         display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("1600x1300x24")});
-        QVERIFY(display.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 30000);
+        QVERIFY(display.waitForStarted(Waits::hangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), Waits::hangMs);
         const QString displayNumber = QString::fromUtf8(display.readLine()).trimmed();
         const QString displayName = QLatin1Char(':') + displayNumber;
         QVERIFY2(display.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + displayNumber),
@@ -252,11 +253,11 @@ private slots:
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         launcher.setProcessEnvironment(environment);
         launcher.start(busLauncher, {QStringLiteral("--launch-immediately")});
-        QVERIFY(launcher.waitForStarted());
+        QVERIFY(launcher.waitForStarted(Waits::hangMs));
 
         QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, QStringLiteral("session"));
         QVERIFY(session.isConnected());
-        QTRY_VERIFY_WITH_TIMEOUT(session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")), Waits::hangMs);
         const QDBusReply<QString> a11yAddress = session.call(
             QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
@@ -276,16 +277,16 @@ private slots:
         // What the program warns of shows in the test's own output.
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(app.waitForStarted());
+        QVERIFY(app.waitForStarted(Waits::hangMs));
 
         // The registry lists the program once it has embedded itself, with its window under it.
         const SpiRef registry{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath("/org/a11y/atspi/accessible/root")};
-        QTRY_VERIFY_WITH_TIMEOUT(!client->children(registry).isEmpty() || app.state() != QProcess::Running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->children(registry).isEmpty() || app.state() != QProcess::Running, Waits::hangMs);
         QVERIFY2(app.state() == QProcess::Running,
                  qPrintable(QStringLiteral("the program did not come up on display ") + displayName
                             + (display.state() == QProcess::Running ? QString() : QStringLiteral(", which has gone"))));
         appRoot = client->children(registry).first();
-        QTRY_VERIFY_WITH_TIMEOUT(!client->children(appRoot).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->children(appRoot).isEmpty(), Waits::hangMs);
     }
 
     void cleanupTestCase()
@@ -306,9 +307,9 @@ private slots:
         QVERIFY(panel);
         QCOMPARE(client->description(*panel), QStringLiteral("Drop target: files and folders dropped here are imported"));
         QVERIFY(client->doAction(*panel, QStringLiteral("Press")));
-        QTRY_VERIFY_WITH_TIMEOUT(app.canReadLine(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.canReadLine(), Waits::hangMs);
         QCOMPARE(app.readLine().trimmed(), QByteArray("open panel"));
-        QTRY_COMPARE_WITH_TIMEOUT(client->name(*panel), QStringLiteral("Drop files"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->name(*panel), QStringLiteral("Drop files"), Waits::hangMs);
     }
 
     // Each card is a list item named by its file; toggled through its action, or through the
@@ -325,7 +326,7 @@ private slots:
         QCOMPARE(client->actions(cards[3]),
                  (QStringList{QStringLiteral("Toggle"), QStringLiteral("Quick Look"), QStringLiteral("Reveal in Finder")}));
         QVERIFY(client->doAction(cards[3], QStringLiteral("Toggle")));
-        QTRY_VERIFY_WITH_TIMEOUT(client->hasState(cards[3], stateSelected), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->hasState(cards[3], stateSelected), Waits::hangMs);
 
         const SpiRef grid = qdbus_cast<SpiRef>(client->property(cards[3], accessible, QStringLiteral("Parent")));
         QCOMPARE(client->role(grid), QStringLiteral("list"));
@@ -334,7 +335,7 @@ private slots:
         QCOMPARE(qdbus_cast<QList<int>>(client->first(client->call(grid, table, QStringLiteral("GetSelectedRows")))),
                  QList<int>{3});
         QVERIFY(client->first(client->call(grid, table, QStringLiteral("AddRowSelection"), {5})).toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(client->hasState(cards[5], stateSelected), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->hasState(cards[5], stateSelected), Waits::hangMs);
     }
 
     // The grip's value is the clip panel's height, set within the bounds a drag keeps to.
@@ -346,9 +347,9 @@ private slots:
         QCOMPARE(client->property(*grip, value, QStringLiteral("MinimumValue")).toDouble(), 150.0);
         QCOMPARE(client->property(*grip, value, QStringLiteral("MaximumValue")).toDouble(), 1500.0);
         QVERIFY(client->setProperty(*grip, value, QStringLiteral("CurrentValue"), 2000.0));
-        QTRY_COMPARE_WITH_TIMEOUT(client->property(*grip, value, QStringLiteral("CurrentValue")).toDouble(), 1500.0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->property(*grip, value, QStringLiteral("CurrentValue")).toDouble(), 1500.0, Waits::hangMs);
         QVERIFY(client->setProperty(*grip, value, QStringLiteral("CurrentValue"), 520.0));
-        QTRY_COMPARE_WITH_TIMEOUT(client->property(*grip, value, QStringLiteral("CurrentValue")).toDouble(), 520.0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->property(*grip, value, QStringLiteral("CurrentValue")).toDouble(), 520.0, Waits::hangMs);
     }
 
     // The two "Apply Tag" buttons are told apart by their descriptions.
@@ -371,8 +372,7 @@ private slots:
         QVERIFY(client->doAction(*toggle, QStringLiteral("Toggle")) || client->doAction(*toggle, QStringLiteral("Press")));
         QList<SpiRef> tables;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (tables = client->find(appRoot, QStringLiteral("table")), tables.size() == 1 && client->hasState(tables[0], stateShowing)),
-            20000);
+            (tables = client->find(appRoot, QStringLiteral("table")), tables.size() == 1 && client->hasState(tables[0], stateShowing)), Waits::hangMs);
         const QList<SpiRef> cells = client->children(tables[0]);
         QCOMPARE(cells.size(), 12 * (1 + clipCount));
         QStringList titles;
@@ -388,7 +388,7 @@ private slots:
         // Selected as the grid left it, and a cell's toggle selects its whole row.
         QVERIFY(client->hasState(cells[12 * 4 + 5], stateSelected));
         QVERIFY(client->doAction(cells[12 * 3 + 1], QStringLiteral("Toggle")));
-        QTRY_VERIFY_WITH_TIMEOUT(client->hasState(cells[12 * 3 + 7], stateSelected), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->hasState(cells[12 * 3 + 7], stateSelected), Waits::hangMs);
     }
 
     // In Auto-Mode each folder's tile tells its name and how many clips it holds.
@@ -399,8 +399,7 @@ private slots:
         QVERIFY(client->doAction(*toggle, QStringLiteral("Toggle")) || client->doAction(*toggle, QStringLiteral("Press")));
         std::optional<SpiRef> tile;
         QTRY_VERIFY_WITH_TIMEOUT((tile = client->findOne(appRoot, QStringLiteral("list item"), QStringLiteral("100CANON")))
-                                     .has_value(),
-                                 20000);
+                                     .has_value(), Waits::hangMs);
         QCOMPARE(client->description(*tile), QStringLiteral("8 clips"));
     }
 };

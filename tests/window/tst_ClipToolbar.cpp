@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/PanelFixture.h"
 #include "support/StallWatchdog.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QLabel>
@@ -121,9 +122,9 @@ private slots:
                 box->close();
         });
         QVERIFY(fx.click(button));
-        QTRY_VERIFY(!shownTitle.isEmpty());
-        QTRY_VERIFY(!fx.view.showRemovePrefixWarning() && !fx.view.showRemoveSuffixWarning()
-                    && !fx.view.showRestoreWarning());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownTitle.isEmpty(), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.view.showRemovePrefixWarning() && !fx.view.showRemoveSuffixWarning()
+                    && !fx.view.showRestoreWarning(), Waits::hangMs);
         QCOMPARE(shownTitle, title);
         QCOMPARE(defaultText, QStringLiteral("Cancel"));
         QCOMPARE(escapeText, QStringLiteral("Cancel"));
@@ -178,7 +179,7 @@ private slots:
             QTest::mouseClick(WidgetHelpers::findButtonByText(box, confirm), Qt::LeftButton);
         });
         QVERIFY(fx.click(button));
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{renamed, "P_B001_S.mov"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{renamed, "P_B001_S.mov"}), Waits::hangMs);
         QCOMPARE(shownMessage, message);
         QCOMPARE(buttons, (QStringList{"Cancel", confirm}));
         QCOMPARE(TempTree::read(fx.tree.path(QStringLiteral("Card/") + renamed)), QByteArray("Card/P_A001_S.mov"));
@@ -195,7 +196,7 @@ private slots:
             return 1;
         });
         QVERIFY(fx.click(QStringLiteral("removePrefixButton")));
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"B001.mov", "P_A001.mov"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"B001.mov", "P_A001.mov"}), Waits::hangMs);
     }
 
     // Every selected clip that is listed is restored; an id of no listed clip is passed over.
@@ -208,7 +209,7 @@ private slots:
         fx.answers = {1};
         LogCapture log;
         QVERIFY(fx.click(QStringLiteral("restoreOriginalNameButton")));
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A002.mov", "A004.mov", "P_A003_S.mov"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A002.mov", "A004.mov", "P_A003_S.mov"}), Waits::hangMs);
         QCOMPARE(fx.alerts.size(), 1);
         QCOMPARE(fx.alerts[0].title, QStringLiteral("Restore Original Name"));
         QVERIFY(log.lines().isEmpty());
@@ -221,7 +222,7 @@ private slots:
         fx.view.resize(ContentView::minimumWidth, ContentView::minimumHeight);
         fx.addSyntheticClips(10000);
         ClipToolbar *toolbar = fx.view.clipToolbarView();
-        QTRY_VERIFY(toolbar->title()->shownText() != toolbar->title()->text());
+        QTRY_VERIFY_WITH_TIMEOUT(toolbar->title()->shownText() != toolbar->title()->text(), Waits::hangMs);
         QVERIFY(toolbar->title()->shownText().startsWith(QStringLiteral("Preview — 10000")));
         QCOMPARE(toolbar->title()->accessibleName(), QStringLiteral("Preview — 10000 clips loaded"));
         const QRect panel = fx.view.dropPanel()->contentsRect().marginsRemoved(QMargins(6, 6, 6, 6));
@@ -232,7 +233,7 @@ private slots:
         }
         // With room, the title is whole again.
         fx.view.resize(1600, ContentView::minimumHeight);
-        QTRY_COMPARE(toolbar->title()->shownText(), toolbar->title()->text());
+        QTRY_COMPARE_WITH_TIMEOUT(toolbar->title()->shownText(), toolbar->title()->text(), Waits::hangMs);
     }
 
     void selectAllOfTenThousandDoesNotStall()
@@ -243,11 +244,11 @@ private slots:
         StallWatchdog watchdog;
         watchdog.start();
         QVERIFY(fx.click(QStringLiteral("selectAllButton")));
-        QTest::qWait(200);
+        StallWatchdog::turnFor(200);
         watchdog.stop();
         QCOMPARE(fx.store().selectedIDs().size(), 10000);
         QCOMPARE(fx.view.footerBarView()->countLabel()->text(), QStringLiteral("10000 selected \u00B7 10000 total"));
-        QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ThumbnailBank.h"
 #include "support/GridFixture.h"
 #include "support/PixelChecks.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QGuiApplication>
@@ -205,16 +206,16 @@ private slots:
         // Another view shows the last clips, their pictures already decoded.
         View other(isGrid, clips.mid(60), &bank);
         other.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(other.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(other.widget(), Waits::hangMs));
         const QHash<int, QRect> otherInView = other.pictures(clips);
         QVERIFY(!otherInView.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(other.viewport()), otherInView).pictures == otherInView.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(other.viewport()), otherInView).pictures == otherInView.size(), Waits::hangMs);
         // Shown first without pictures: what is left for the cold paint is the pictures' cost.
         View view(isGrid, clips.mid(0, 60), nullptr);
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         // Counted from here: the other window has had its repaint for losing the focus.
-        QTRY_VERIFY(!other.widget()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!other.widget()->isActiveWindow(), Waits::hangMs);
         QCoreApplication::processEvents();
         PaintCounter otherPaints;
         other.viewport()->installEventFilter(&otherPaints);
@@ -239,9 +240,9 @@ private slots:
         QVERIFY(first.placeholders > 0);
         QVERIFY(view.awaitsThumbnails());
 
-        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), Waits::hangMs);
         // Cards cut by the edge of the view come too.
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
         QCOMPARE(otherPaints.paints, 0);
 
         before = threadMs();
@@ -277,13 +278,13 @@ private slots:
             bank.insert(clips[i].id, pictures[i]);
         View view(isGrid, clips, nullptr);
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         if (view.grid)
             view.grid->grid.verticalScrollBar()->setValue(view.grid->grid.cardRect(clips[30].id)->top());
         else
             QVERIFY(view.list->scrollToClip(clips[30].id));
         view.setThumbnails(&bank);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
 
         // Each clip's picture in viewport coordinates and at its size in pixels.
         const int height = view.viewport()->height();
@@ -308,7 +309,7 @@ private slots:
         const auto allDecoded = [&](const QList<QUuid> &ids) {
             return std::all_of(ids.cbegin(), ids.cend(), [&](const QUuid &id) { return bank.isDecoded(id, size); });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(allDecoded(above) && allDecoded(below), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allDecoded(above) && allDecoded(below), Waits::hangMs);
     }
 
     // Cards cut by the top edge with only their names in view cost the paint no decode, and the
@@ -322,7 +323,7 @@ private slots:
         View view(true, clips, nullptr);
         ClipGridView &grid = view.grid->grid;
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         // The second row's pictures just above the top edge, its names below it.
         const QRect picture = ClipThumbView::pictureRect(*grid.cardRect(clips[6].id));
         grid.verticalScrollBar()->setValue(picture.bottom() + 1);
@@ -330,7 +331,7 @@ private slots:
         view.setThumbnails(&bank);
         view.viewport()->repaint();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
         for (int i = 6; i < 12; ++i) {
             bool late = false;
             QVERIFY(bank.scaled(clips[i].id, picture.size(), QDeadlineTimer(0), &late).isNull());
@@ -359,7 +360,7 @@ private slots:
         if (view.list)
             view.list->resize(1200, 2800);
         view.widget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.widget()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.widget(), Waits::hangMs));
         const QHash<int, QRect> inView = view.pictures(clips);
         QVERIFY2(inView.size() >= 12, qPrintable(QString::number(inView.size())));
 
@@ -370,8 +371,8 @@ private slots:
         view.viewport()->repaint(QRegion(QRect(all.topLeft(), QSize(2, 2))) + QRect(all.bottomRight() - QPoint(1, 1), QSize(2, 2)));
         QVERIFY(view.awaitsThumbnails());
 
-        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOn(onScreen(view.viewport()), inView).pictures == inView.size(), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.awaitsThumbnails(), Waits::hangMs);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Palette.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
 
@@ -45,7 +46,7 @@ private slots:
     {
         ContentView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QCOMPARE(view.width(), 1240);
         QCOMPARE(view.minimumSize(), QSize(1240, 700));
         QVERIFY(view.height() >= 700 && view.height() <= 1100);
@@ -117,12 +118,12 @@ private slots:
         tree.write(QStringLiteral("b.wav"), "x");
         // The end of a first load sizes the panel; the state under test is set after it.
         store->importURLs({tree.path(QStringLiteral("a.wav"))}, false);
-        QTRY_VERIFY(!store->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isLoading(), Waits::hangMs);
         view.setPrefixText(QStringLiteral("A001"));
         view.setPreviewHeight(436);
         store->importURLs({tree.path(QStringLiteral("b.wav"))}, false);
-        QTRY_COMPARE(store->clips().size(), 2);
-        QTRY_VERIFY(!store->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(store->clips().size(), 2, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isLoading(), Waits::hangMs);
         QCOMPARE(view.store(), store);
         QCOMPARE(view.scrollAnchor(), anchor);
         QCOMPARE(view.prefixText(), QStringLiteral("A001"));
@@ -174,9 +175,9 @@ private slots:
         ContentView view;
         view.resize(1240, 700);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         view.setPreviewHeight(1360);
-        QTRY_VERIFY(view.dropPanelSection()->height() < 1360);
+        QTRY_VERIFY_WITH_TIMEOUT(view.dropPanelSection()->height() < 1360, Waits::hangMs);
         QCOMPARE(view.previewHeight(), 1360.0);
         QWidget *renameBar = view.renameBar();
         const QRect bar(renameBar->mapTo(&view, QPoint(0, 0)), renameBar->size());
@@ -187,7 +188,7 @@ private slots:
         // With room to spare the panel is exactly its nominal height.
         view.resize(1240, 1100);
         view.setPreviewHeight(400);
-        QTRY_COMPARE(view.dropPanelSection()->height(), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(view.dropPanelSection()->height(), 400, Waits::hangMs);
         QCOMPARE(view.dropPanel()->height(), 400 - 24);
     }
 
@@ -195,7 +196,7 @@ private slots:
     {
         ContentView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QVERIFY(isShownIn(view.emptyDropHint(), &view));
         QVERIFY(!isShownIn(view.loadingState(), &view));
         QVERIFY(!isShownIn(view.browser(), &view));
@@ -214,7 +215,7 @@ private slots:
         TempTree tree;
         tree.write(QStringLiteral("a.wav"), "x");
         view.store()->importURLs({tree.path(QStringLiteral("a.wav"))}, false);
-        QTRY_VERIFY(!view.store()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isLoading(), Waits::hangMs);
         QVERIFY(view.dropPanel()->isLit());
         QVERIFY(isShownIn(view.browser(), &view));
         QVERIFY(isShownIn(view.footerBar(), &view));
@@ -236,7 +237,7 @@ private slots:
         tree.write(QStringLiteral("a.wav"), "x");
         tree.write(QStringLiteral("b.wav"), "x");
         view.store()->importURLs({tree.path(QStringLiteral("a.wav"))}, false);
-        QTRY_COMPARE(view.store()->clips().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 1, Waits::hangMs);
 
         struct Seen
         {
@@ -249,7 +250,7 @@ private slots:
                              isShownIn(view.footerBar(), &view), isShownIn(view.clipToolbar(), &view)});
         });
         view.store()->importURLs({tree.path(QStringLiteral("b.wav"))}, false);
-        QTRY_COMPARE(view.store()->clips().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 2, Waits::hangMs);
         QVERIFY(!seen.isEmpty());
         for (const Seen &s : seen)
             QVERIFY(s.loading && !s.browser && !s.footer && s.toolbar);
@@ -261,7 +262,7 @@ private slots:
         LoadingStateView loading;
         loading.resize(800, 42);
         loading.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&loading));
+        QVERIFY(QTest::qWaitForWindowExposed(&loading, Waits::hangMs));
         QCOMPARE(loading.label()->text(), QStringLiteral("Loading thumbnails..."));
         const QRectF track = loading.barTrackRect();
         QCOMPARE(track.left(), 40.0);
@@ -269,11 +270,11 @@ private slots:
         QCOMPARE(track.height(), 4.0);
         QCOMPARE(loading.barFillRect().width(), 0.0);
         loading.setProgress(0.5);
-        QTRY_COMPARE(loading.barFillRect().width(), track.width() / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(loading.barFillRect().width(), track.width() / 2, Waits::hangMs);
         QCOMPARE(loading.barFillRect().left(), track.left());
         // A new load starts from an empty bar.
         loading.setProgress(0);
-        QTRY_COMPARE(loading.barFillRect().width(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(loading.barFillRect().width(), 0.0, Waits::hangMs);
     }
 
     void autoModeFoldersInFirstSeenOrder()
@@ -285,7 +286,7 @@ private slots:
         const QString b1 = tree.write(QStringLiteral("B/b1.wav"), "x");
         const QString a2 = tree.write(QStringLiteral("A/a2.wav"), "x");
         view.store()->importURLs({a1, b1, a2}, false);
-        QTRY_COMPARE(view.store()->clips().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 3, Waits::hangMs);
         QCOMPARE(view.autoModeFolders(), (QStringList{tree.path(QStringLiteral("A")), tree.path(QStringLiteral("B"))}));
     }
 
@@ -317,7 +318,7 @@ private slots:
             view.setShowAutoModeWarning(true);
         else
             view.setShowNoSelectionWarning(true);
-        QTRY_COMPARE(shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, Waits::hangMs);
         QCOMPARE(shown[0].title, title);
         QCOMPARE(shown[0].message, message);
         QCOMPARE(shown[0].buttons, QStringList{QStringLiteral("OK")});
@@ -341,13 +342,13 @@ private slots:
     {
         ContentView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QWidget other;
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, Waits::hangMs));
         QMessageBox alert(QMessageBox::Warning, QStringLiteral("Alert"), QStringLiteral("text"));
         alert.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&alert));
+        QVERIFY(QTest::qWaitForWindowExposed(&alert, Waits::hangMs));
         alert.activateWindow();
         QApplication::setActiveWindow(&alert);
         QCOMPARE(QApplication::activeWindow(), &alert);
@@ -365,11 +366,11 @@ private slots:
         view.show();
         QSignalSpy loaded(view.store(), &ClipStore::loadFinished);
         view.store()->importURLs({tree.path(QStringLiteral("Card"))}, false);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(view.store()->clips().size(), 2);
         view.store()->setPrefixes({{view.store()->clips().first().id, QStringLiteral("DAY2")}});
         view.store()->renameFilesOnDisk();
-        QTRY_VERIFY(!view.store()->isRenaming());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isRenaming(), Waits::hangMs);
         QTest::qWait(1700); // past the report pass that follows a run
         const QString folder = tree.path(QStringLiteral("Card"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"A002.mov", "DAY2_A001.mov"}));

@@ -2,6 +2,7 @@
 // none. Run as the built program, offscreen.
 
 #include "support/WindowTestMain.h"
+#include "support/Waits.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,7 +29,7 @@ private slots:
                               QStringLiteral("-stylesheet"), QStringLiteral("no-such.qss")});
         program.setStandardInputFile(QProcess::nullDevice());
         program.start();
-        QVERIFY2(program.waitForStarted(20000), qPrintable(program.errorString()));
+        QVERIFY2(program.waitForStarted(Waits::hangMs), qPrintable(program.errorString()));
 
         QByteArray errors;
         const auto platformLoaded = [&] {
@@ -36,10 +37,10 @@ private slots:
             return errors.contains("loaded library") && errors.contains("libqoffscreen");
         };
         const bool loaded = QTest::qWaitFor([&] { return platformLoaded() || program.state() == QProcess::NotRunning; },
-                                            60000);
+                                            Waits::hangMs);
         const bool running = program.state() == QProcess::Running;
         program.kill();
-        program.waitForFinished(20000);
+        QVERIFY(program.waitForFinished(Waits::hangMs));
         errors += program.readAllStandardError();
         QVERIFY2(loaded && running && platformLoaded(), errors.right(2000).constData());
         QVERIFY(!errors.contains("no-such-platform"));

@@ -7,6 +7,7 @@
 #include "OutlinedChip.h"
 #include "support/PanelFixture.h"
 #include "support/RenameGate.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ QSet<QUuid> idsOf(const QList<ClipFile> &clips)
 void moveAndWait(PanelFixture &fx, const QList<ClipFile> &clips, const QString &folder)
 {
     fx.store().moveClips(idsOf(clips), fx.tree.mkdir(folder));
-    QTRY_VERIFY(!fx.store().isProcessing());
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isProcessing(), Waits::hangMs);
 }
 
 void pressUndoChord(QWidget *target)
@@ -65,7 +66,7 @@ private slots:
         // Ids of clips that left the list by a rename still count as selected.
         fx.store().setPrefixes({{clips[0].id, QStringLiteral("P")}});
         QVERIFY(fx.click(QStringLiteral("renameButton")));
-        QTRY_COMPARE(fx.store().clips().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.store().clips().size(), 2, Waits::hangMs);
         QCOMPARE(footer->countLabel()->text(), QStringLiteral("3 selected \u00B7 2 total"));
     }
 
@@ -103,8 +104,8 @@ private slots:
             }
             pressUndoChord(target);
         }
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A001.xml", "A002.mov", "A003.mov"}));
-        QTRY_VERIFY(!fx.store().isProcessing());
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A001.xml", "A002.mov", "A003.mov"}), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isProcessing(), Waits::hangMs);
         QVERIFY(fx.filesIn(QStringLiteral("Day2")).isEmpty());
         QVERIFY(!chipShown(fx));
         QVERIFY(fx.store().moveUndoStack().isEmpty());
@@ -131,7 +132,7 @@ private slots:
         if (when == QLatin1String("no clips")) {
             QVERIFY(fx.click(QStringLiteral("selectAllButton")));
             QVERIFY(fx.click(QStringLiteral("removeSelectedButton")));
-            QTRY_VERIFY(fx.store().clips().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(fx.store().clips().isEmpty(), Waits::hangMs);
             QVERIFY(!chipShown(fx));
         } else {
             QVERIFY(chipShown(fx) && chip(fx)->isEnabled());
@@ -158,13 +159,13 @@ private slots:
         // During the undo the chip already names the move before, and cannot be pressed.
         QCOMPARE(chip(fx)->label(), QStringLiteral("Undo move \u00B7 1 to Day2"));
         QVERIFY(!chip(fx)->isEnabled());
-        QTRY_VERIFY(chip(fx)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(chip(fx)->isEnabled(), Waits::hangMs);
         QCOMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A002.mov", "A003.mov"}));
         QCOMPARE(fx.filesIn(QStringLiteral("Day2")), QStringList{"A001.mov"});
 
         QVERIFY(fx.click(QStringLiteral("undoMoveChip")));
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A002.mov", "A003.mov"}));
-        QTRY_VERIFY(!chipShown(fx));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "A002.mov", "A003.mov"}), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chipShown(fx), Waits::hangMs);
     }
 
     // Ctrl+Z belongs to the text field: it takes back typing and moves no file.
@@ -194,7 +195,7 @@ private slots:
         moveAndWait(fx, {clips[0]}, QStringLiteral("Day2"));
         fx.store().setPrefixes({{clips[1].id, QStringLiteral("P")}});
         QVERIFY(fx.click(QStringLiteral("renameButton")));
-        QTRY_VERIFY(gate.reached());
+        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
         QVERIFY(chipShown(fx));
         QVERIFY(!chip(fx)->isEnabled());
         pressUndoChord(&fx.view);
@@ -205,7 +206,7 @@ private slots:
         QCOMPARE(fx.store().moveUndoStack().size(), 1);
         QCOMPARE(fx.filesIn(QStringLiteral("Day2")), QStringList{"A001.mov"});
         gate.open();
-        QTRY_VERIFY(!fx.store().isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isProcessing(), Waits::hangMs);
         QVERIFY(chip(fx)->isEnabled());
     }
 

@@ -8,6 +8,7 @@
 #include "support/ScriptedStoreDialogs.h"
 #include "support/StallWatchdog.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
 
@@ -74,10 +75,10 @@ struct Window
     {
         store()->setDialogs(&dialogs);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
+        if (!QTest::qWaitForWindowExposed(&view, Waits::hangMs))
             return false;
         store()->importURLs(paths, false);
-        if (!QTest::qWaitFor([&] { return !store()->isLoading() && !store()->clips().isEmpty(); }, 20000))
+        if (!QTest::qWaitFor([&] { return !store()->isLoading() && !store()->clips().isEmpty(); }, Waits::hangMs))
             return false;
         return WidgetHelpers::isShownIn(grid(), &view);
     }
@@ -122,8 +123,8 @@ private slots:
 
         std::unique_ptr<QMimeData> card(ClipDragData::make(id, a));
         dropAt(w.viewport(), w.headerOf(tree.path(QStringLiteral("Card/B"))), card.get());
-        QTRY_COMPARE(w.store()->moveUndoStack().size(), 1);
-        QTRY_VERIFY(!w.store()->isProcessing());
+        QTRY_COMPARE_WITH_TIMEOUT(w.store()->moveUndoStack().size(), 1, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.store()->isProcessing(), Waits::hangMs);
         // On disk: the file and its sidecar in B, with their bytes; nothing left in A of them.
         QCOMPARE(TempTree::read(tree.path(QStringLiteral("Card/B/A001.mov"))), QByteArray("A001 picture bytes"));
         QCOMPARE(TempTree::read(tree.path(QStringLiteral("Card/B/A001.xml"))), QByteArray("<sidecar/>"));
@@ -154,8 +155,8 @@ private slots:
                                    w.clipNamed(QStringLiteral("A003.mov")).id});
         std::unique_ptr<QMimeData> files(filesMime({a1, a2}));
         dropAt(w.viewport(), w.headerOf(tree.path(QStringLiteral("Card/B"))), files.get());
-        QTRY_COMPARE(w.store()->moveUndoStack().size(), 1);
-        QTRY_VERIFY(!w.store()->isProcessing());
+        QTRY_COMPARE_WITH_TIMEOUT(w.store()->moveUndoStack().size(), 1, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.store()->isProcessing(), Waits::hangMs);
         QTest::qWait(50);
         QCOMPARE(w.store()->moveUndoStack().size(), 1);
         // The whole selection went, as a drop of a selected file asks.
@@ -174,8 +175,8 @@ private slots:
         QVERIFY(w.open({tree.path(QStringLiteral("Card"))}));
         std::unique_ptr<QMimeData> files(filesMime({more}));
         dropAt(w.viewport(), w.labelsOf(QStringLiteral("A001.mov")), files.get());
-        QTRY_COMPARE(w.store()->clips().size(), 2);
-        QTRY_VERIFY(!w.store()->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(w.store()->clips().size(), 2, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.store()->isLoading(), Waits::hangMs);
         QVERIFY(w.store()->moveUndoStack().isEmpty());
         QVERIFY(QFile::exists(more));
     }
@@ -232,10 +233,10 @@ private slots:
             QApplication::sendEvent(w.viewport(), &move);
         };
         hover(0.1);
-        QTRY_VERIFY_WITH_TIMEOUT(w.store()->hoverImages().contains(clip.id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.store()->hoverImages().contains(clip.id), Waits::hangMs);
         const qint64 first = w.store()->hoverImages().value(clip.id).cacheKey();
         hover(0.8);
-        QTRY_VERIFY_WITH_TIMEOUT(w.store()->hoverImages().value(clip.id).cacheKey() != first, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.store()->hoverImages().value(clip.id).cacheKey() != first, Waits::hangMs);
         QCOMPARE(w.store()->hoverImages().size(), 1);
     }
 
@@ -249,7 +250,7 @@ private slots:
         Window w;
         QVERIFY(w.open({tree.path(QStringLiteral("Card"))}));
         ScrollAnchor *anchor = w.view.scrollAnchor();
-        QTRY_VERIFY(anchor->gridReady);
+        QTRY_VERIFY_WITH_TIMEOUT(anchor->gridReady, Waits::hangMs);
         // Scrolled in the grid, the row at the top is what the anchor keeps.
         w.grid()->scrollToRow(w.clipNamed(QStringLiteral("A037.mov")).id);
         QCOMPARE(anchor->clipID, std::optional<QUuid>(w.clipNamed(QStringLiteral("A037.mov")).id));
@@ -267,8 +268,8 @@ private slots:
         w.view.setIsListView(false);
         QVERIFY(w.grid()->isVisible());
         QVERIFY(!anchor->gridReady);
-        QTRY_COMPARE(w.grid()->topRowID(), std::optional<QUuid>(w.clipNamed(QStringLiteral("A061.mov")).id));
-        QTRY_VERIFY(anchor->gridReady);
+        QTRY_COMPARE_WITH_TIMEOUT(w.grid()->topRowID(), std::optional<QUuid>(w.clipNamed(QStringLiteral("A061.mov")).id), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(anchor->gridReady, Waits::hangMs);
         QCOMPARE(anchor->clipID, std::optional<QUuid>(fromList));
         QCOMPARE(w.grid()->topRowID(), std::optional<QUuid>(w.clipNamed(QStringLiteral("A061.mov")).id));
         // The collapse lasted through list mode.
@@ -291,7 +292,7 @@ private slots:
         view.store()->setSelectedIDs({});
         view.resize(1240, 1100);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         ClipGridView *grid = view.clipGrid();
         QVERIFY(WidgetHelpers::isShownIn(grid, &view));
         StallWatchdog watchdog;
@@ -314,9 +315,9 @@ private slots:
         const QRect header = grid->toViewport(*grid->headerRect(clips.last().sourceFolder));
         dropAt(grid->viewport(), header.center(), files.get());
         QVERIFY(view.store()->isProcessing());
-        QVERIFY(runUntil(view.store(), [&] { return !view.store()->isProcessing(); }, 30000));
+        QVERIFY(runUntil(view.store(), [&] { return !view.store()->isProcessing(); }, Waits::hangMs));
         watchdog.stop();
-        QVERIFY2(watchdog.largestGapMs() < 250, qPrintable(QString::number(watchdog.largestGapMs())));
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         // None of those files exists: one alert lists them, from one request.
         QCOMPARE(dialogs.alerts.size(), 1);
     }

@@ -5,6 +5,7 @@
 #include "LoadingStateView.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
 
@@ -56,7 +57,7 @@ private slots:
     {
         ContentView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         TempTree tree;
         tree.write(QStringLiteral("DCIM/a.mov"), "x");
         tree.write(QStringLiteral("DCIM/sub/b.wav"), "x");
@@ -77,8 +78,8 @@ private slots:
         QVERIFY(!view.store()->isLoading());
         QVERIFY(view.store()->clips().isEmpty());
 
-        QTRY_COMPARE(view.store()->clips().size(), 2);
-        QTRY_VERIFY(!view.store()->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 2, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isLoading(), Waits::hangMs);
         QVERIFY(loadingShown);
         for (const ClipFile &clip : view.store()->clips())
             QCOMPARE(clip.displayFolder, tree.path(QStringLiteral("DCIM")));
@@ -130,14 +131,14 @@ private slots:
         QVERIFY(dropOn(view.dropPanel(), mime.get()));
 
         if (alert) {
-            QTRY_COMPARE(alerts.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, Waits::hangMs);
             QCOMPARE(alerts[0].title, QStringLiteral("Auto-Mode Active"));
             QVERIFY(!view.showAutoModeWarning());
             QTest::qWait(50);
             QVERIFY(!view.store()->isLoading());
         } else {
-            QTRY_COMPARE(view.store()->clips().size(), clips);
-            QTRY_VERIFY(!view.store()->isLoading());
+            QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), clips, Waits::hangMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isLoading(), Waits::hangMs);
             QVERIFY(alerts.isEmpty());
         }
         QCOMPARE(view.store()->clips().size(), clips);
@@ -151,7 +152,7 @@ private slots:
         const QString file = tree.write(QStringLiteral("a.mov"), "x");
         std::unique_ptr<QMimeData> mime(filesMime({file}, {QUrl(QStringLiteral("https://example.com/b.mov"))}));
         QVERIFY(dropOn(view.dropPanel(), mime.get()));
-        QTRY_COMPARE(view.store()->clips().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 1, Waits::hangMs);
         QCOMPARE(view.store()->clips().first().url, file);
 
         // Text without file URLs is not taken, and a drag that could only move the files
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(drop.isAccepted(), taken);
         if (taken) {
             QCOMPARE(drop.dropAction(), Qt::CopyAction);
-            QTRY_COMPARE(view.store()->clips().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 1, Waits::hangMs);
             QCOMPARE(view.store()->clips().first().url, file);
         } else {
             QTest::qWait(50);
@@ -224,8 +225,8 @@ private slots:
         });
         view.showOpenPanel();
         QCOMPARE(runs, 1);
-        QTRY_COMPARE(view.store()->clips().size(), 2);
-        QTRY_VERIFY(!view.store()->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 2, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isLoading(), Waits::hangMs);
         // An Auto-Mode import would have recorded the folder's tags.
         QVERIFY(view.store()->autoModeBatches().isEmpty());
         QVERIFY(!view.showAutoModeWarning());
@@ -241,7 +242,7 @@ private slots:
     {
         ContentView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         TempTree tree;
         const QString file = tree.write(QStringLiteral("a.mov"), "x");
         int runs = 0;
@@ -253,8 +254,8 @@ private slots:
         QLabel *hint = view.emptyDropHint()->label();
         QTest::mouseClick(hint, Qt::LeftButton, Qt::NoModifier, hint->rect().center());
         QCOMPARE(runs, 1);
-        QTRY_COMPARE(view.store()->clips().size(), 1);
-        QTRY_VERIFY(!view.store()->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->clips().size(), 1, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isLoading(), Waits::hangMs);
 
         // With clips shown a tap does nothing.
         QTest::mouseClick(view.dropPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));

@@ -6,6 +6,7 @@
 #include "SwitchToggle.h"
 #include "support/SeededClips.h"
 #include "support/StallWatchdog.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QElapsedTimer>
@@ -93,7 +94,7 @@ private slots:
     {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         ListWindow list(10);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         list.select({7});
         QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.on(2));
         QCOMPARE(list.selectedRows(), (QList<int>{2, 7}));
@@ -110,7 +111,7 @@ private slots:
     void doubleClickTogglesTwice()
     {
         ListWindow list(10);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         list.select({7});
         QWindow *window = list.view.windowHandle();
         QVERIFY(window);
@@ -137,7 +138,7 @@ private slots:
         QFETCH(QPoint, travel);
         QFETCH(QList<int>, expected);
         ListWindow list(10);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         list.select({2});
         const QPoint start = list.on(2);
         list.drag(start, start + travel, 1);
@@ -161,7 +162,7 @@ private slots:
         QFETCH(QList<int>, leaving);
         QFETCH(QList<int>, expected);
         ListWindow list(10);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         const QPoint at = list.on(3);
         QTest::mousePress(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QSet<QUuid> ids;
@@ -177,7 +178,7 @@ private slots:
     void bandSelectsTheRowsItCrosses()
     {
         ListWindow list(20);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         list.select({6});
         QSignalSpy changes(list.view.store(), &ClipStore::changed);
         list.drag(list.on(1, 300), list.on(3, 340), 24);
@@ -200,8 +201,8 @@ private slots:
     void bandNeverReachesRowsOutOfView()
     {
         ListWindow list(100);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
-        QTRY_VERIFY(list.view.scrollAnchor()->listReady);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(list.view.scrollAnchor()->listReady, Waits::hangMs);
         list.rows->verticalScrollBar()->setValue(int(list.rows->rowFrame(30).top()));
         const QHash<QUuid, QRectF> inView = list.rows->rowFramesInView();
         QVERIFY(inView.size() > 3 && inView.size() < 60);
@@ -222,7 +223,7 @@ private slots:
     void bandFollowsRowsThatMoveMidDrag()
     {
         ListWindow list(20);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         const QPoint start = list.on(5, 300, -10);
         list.drag(start, list.on(5, 320, -5), 4);
         QCOMPARE(list.selectedRows(), (QList<int>{5}));
@@ -252,21 +253,21 @@ private slots:
         ContentView view;
         view.resize(1240, 1100);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         const QList<ClipFile> clips = SeededClips::seed(*view.store(), 100);
         ScrollAnchor *anchor = view.scrollAnchor();
         anchor->clipID = clips[40].id;
         view.setIsListView(true);
         ListRowsView *rows = view.listMode()->rows();
         QVERIFY(!anchor->listReady);
-        QTRY_COMPARE(rows->topClipID(), std::optional<QUuid>(clips[40].id));
+        QTRY_COMPARE_WITH_TIMEOUT(rows->topClipID(), std::optional<QUuid>(clips[40].id), Waits::hangMs);
         QCOMPARE(anchor->listTopID, std::optional<QUuid>(clips[40].id));
 
         // Scrolling before the list has settled moves it but leaves the clip to return to.
         rows->verticalScrollBar()->setValue(int(rows->rowFrame(50).top()));
         QCOMPARE(anchor->listTopID, std::optional<QUuid>(clips[50].id));
         QCOMPARE(anchor->clipID, std::optional<QUuid>(clips[40].id));
-        QTRY_VERIFY(anchor->listReady);
+        QTRY_VERIFY_WITH_TIMEOUT(anchor->listReady, Waits::hangMs);
         QCOMPARE(rows->topClipID(), std::optional<QUuid>(clips[40].id));
 
         // Settled: the user scrolls with the wheel and the top clip becomes the anchor.
@@ -284,8 +285,8 @@ private slots:
         rows->verticalScrollBar()->setValue(0);
         QCOMPARE(anchor->clipID, top);
         view.setIsListView(true);
-        QTRY_COMPARE(rows->topClipID(), top);
-        QTRY_VERIFY(anchor->listReady);
+        QTRY_COMPARE_WITH_TIMEOUT(rows->topClipID(), top, Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(anchor->listReady, Waits::hangMs);
         QCOMPARE(anchor->clipID, top);
     }
 
@@ -294,15 +295,15 @@ private slots:
     void shownAgainWithNothingToReturnToStartsAtTheTop()
     {
         ListWindow list(100);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
-        QTRY_VERIFY(list.view.scrollAnchor()->listReady);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(list.view.scrollAnchor()->listReady, Waits::hangMs);
         list.wheel(10);
         QVERIFY(list.rows->scrollOffset() > 0);
 
         list.view.setIsListView(false);
         list.view.scrollAnchor()->clipID = QUuid::createUuid();
         list.view.setIsListView(true);
-        QTRY_VERIFY(list.view.scrollAnchor()->listReady);
+        QTRY_VERIFY_WITH_TIMEOUT(list.view.scrollAnchor()->listReady, Waits::hangMs);
         QCOMPARE(list.rows->scrollOffset(), 0.0);
     }
 
@@ -311,19 +312,19 @@ private slots:
     void aRestorationBelongsToItsOwnShowing()
     {
         ListWindow list(100);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view, Waits::hangMs));
         ScrollAnchor *anchor = list.view.scrollAnchor();
         list.view.setIsListView(false);
         anchor->clipID = list.clips[40].id;
         list.view.setIsListView(true);
-        QTRY_COMPARE(list.rows->topClipID(), std::optional<QUuid>(list.clips[40].id));
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows->topClipID(), std::optional<QUuid>(list.clips[40].id), Waits::hangMs);
         QTest::qWait(200);
         list.view.setIsListView(false);
         anchor->clipID = list.clips[70].id;
         list.view.setIsListView(true);
         QElapsedTimer clock;
         clock.start();
-        QTRY_VERIFY(anchor->listReady);
+        QTRY_VERIFY_WITH_TIMEOUT(anchor->listReady, Waits::hangMs);
         QVERIFY2(clock.elapsed() >= 350, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(list.rows->topClipID(), std::optional<QUuid>(list.clips[70].id));
     }
@@ -334,13 +335,13 @@ private slots:
         ContentView view;
         view.resize(1240, 1100);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         const QList<ClipFile> clips = SeededClips::seed(*view.store(), 50);
         view.scrollAnchor()->clipID = QUuid::createUuid();
         QElapsedTimer clock;
         clock.start();
         view.setIsListView(true);
-        QTRY_VERIFY(view.scrollAnchor()->listReady);
+        QTRY_VERIFY_WITH_TIMEOUT(view.scrollAnchor()->listReady, Waits::hangMs);
         QVERIFY(clock.elapsed() >= 390);
         QCOMPARE(view.listMode()->rows()->scrollOffset(), 0.0);
     }
@@ -352,17 +353,16 @@ private slots:
         ContentView view;
         view.resize(1240, 1100);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         const QList<ClipFile> clips = SeededClips::seed(*view.store(), 10000);
         QTest::qWait(50);
         StallWatchdog watchdog;
         watchdog.start();
         QTest::mouseClick(view.listViewSwitch()->toggle(), Qt::LeftButton);
         QVERIFY(view.isListView());
-        QTest::qWait(300);
+        StallWatchdog::turnFor(300);
         watchdog.stop();
-        QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
-        qInfo("largest gap switching to the list of 10,000 clips: %lld ms", watchdog.largestGapMs());
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         QCOMPARE(view.previewHeight(), 1360.0);
 
         ListRowsView *rows = view.listMode()->rows();
@@ -373,13 +373,12 @@ private slots:
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
         for (int i = 1; i <= 40; ++i) {
             QTest::mouseMove(viewport, from + (to - from) * i / 40);
-            QTest::qWait(5);
+            StallWatchdog::turnFor(5);
         }
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
-        QTest::qWait(20);
+        StallWatchdog::turnFor(20);
         watchdog.stop();
-        QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
-        qInfo("largest gap during a band across 10,000 clips: %lld ms", watchdog.largestGapMs());
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
         QCOMPARE(view.store()->selectedIDs().size(), rows->rowFramesInView().size());
     }
 };

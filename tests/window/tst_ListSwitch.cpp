@@ -7,6 +7,7 @@
 #include "Palette.h"
 #include "SwitchToggle.h"
 #include "support/SeededClips.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QLabel>
@@ -133,7 +134,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         const QList<ClipFile> clips = SeededClips::seed(*view.store(), count);
         const QPoint corner = view.pos();
         flip(view);
@@ -148,7 +149,7 @@ private slots:
 
         const int expected = int(std::lround(std::max(1240.0, ContentView::listWindowWidth(fitted))));
         QCOMPARE(view.width(), 1240);
-        QTRY_COMPARE(view.width(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(view.width(), expected, Waits::hangMs);
         QCOMPARE(view.pos(), corner);
         QCOMPARE(view.height(), 1000);
     }
@@ -166,11 +167,11 @@ private slots:
         ContentView view;
         view.resize(before, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         SeededClips::seed(*view.store(), 100);
         flip(view);
         const ListColumnWidths widths = view.listColumnWidths();
-        QTRY_COMPARE(view.width(), int(std::lround(ContentView::listWindowWidth(widths))));
+        QTRY_COMPARE_WITH_TIMEOUT(view.width(), int(std::lround(ContentView::listWindowWidth(widths))), Waits::hangMs);
         QVERIFY(view.width() != before);
         flip(view);
         QVERIFY(!view.isListView());
@@ -186,7 +187,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         SeededClips::seed(*view.store(), 100);
         flip(view);
         flip(view);
@@ -215,8 +216,8 @@ private slots:
     {
         ContentView view;
         view.showMaximized();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY(view.isMaximized());
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(view.isMaximized(), Waits::hangMs);
         SeededClips::seed(*view.store(), 100);
         const QSize size = view.size();
         flip(view);
@@ -233,10 +234,12 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         SeededClips::seed(*view.store(), 10);
         flip(view);
-        QTest::qWait(200);
+        // The window takes the list's width a moment after the switch.
+        const int listWidth = int(std::lround(std::max(1240.0, ContentView::listWindowWidth(view.listColumnWidths()))));
+        QTRY_COMPARE_WITH_TIMEOUT(view.width(), listWidth, Waits::hangMs);
         const int width = view.width();
         const ListColumnWidths before = view.listColumnWidths();
         ClipListHeaderView *header = view.listMode()->header();

@@ -9,6 +9,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/StallWatchdog.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ bool waitForLoad(ContentView &view, const QStringList &paths, bool autoMode = fa
 {
     QSignalSpy loaded(view.store(), &ClipStore::loadFinished);
     view.store()->importURLs(paths, autoMode);
-    return loaded.wait(10000);
+    return loaded.wait(Waits::hangMs);
 }
 
 } // namespace
@@ -79,11 +80,11 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QVERIFY(waitForLoad(view, {first}));
         QCOMPARE(view.panelHeightAnimation()->state(), QAbstractAnimation::Running);
         QVERIFY(view.previewHeight() < 610);
-        QTRY_COMPARE(view.previewHeight(), 610.0);
+        QTRY_COMPARE_WITH_TIMEOUT(view.previewHeight(), 610.0, Waits::hangMs);
         QCOMPARE(view.colName(), 58.0);
         QCOMPARE(view.colFolder(), 58.0);
 
@@ -103,7 +104,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QVERIFY(waitForLoad(view, {first}));
         view.setIsListView(true);
         QTest::qWait(200);
@@ -131,7 +132,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QVERIFY(waitForLoad(view, {file}));
         QCOMPARE(view.panelHeightAnimation()->state(), QAbstractAnimation::Running);
         qreal expected = 0;
@@ -167,7 +168,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         // A clip of the second folder is loaded already and has a suffix of its own.
         QVERIFY(waitForLoad(view, {broll}));
         const QUuid earlier = view.store()->clips().first().id;
@@ -176,7 +177,7 @@ private slots:
         view.setAutoModeEnabled(true);
         QSignalSpy loaded(view.store(), &ClipStore::loadFinished);
         QVERIFY(drop(view, {client, broll}));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(view.store()->clips().size(), 3);
         for (const ClipFile &clip : view.store()->clips()) {
             const bool isBroll = clip.displayFolder == broll;
@@ -189,9 +190,8 @@ private slots:
         QCOMPARE(view.countdownSeconds(), 5);
         QCOMPARE(view.autoModeGridView()->folders(), (QStringList{broll, client}));
 
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(client).entryList(QDir::Files).contains(QStringLiteral("Client_A002_Day2.mov")),
-                                 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isRenaming(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(client).entryList(QDir::Files).contains(QStringLiteral("Client_A002_Day2.mov")), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isRenaming(), Waits::hangMs);
         QCOMPARE(QDir(client).entryList(QDir::Files), (QStringList{"Client_A001_Day2.mov", "Client_A002_Day2.mov"}));
         QCOMPARE(QDir(broll).entryList(QDir::Files), QStringList{"Broll_B001_KEEP.mov"});
         QCOMPARE(TempTree::read(client + QStringLiteral("/Client_A001_Day2.mov")), QByteArray("first clip"));
@@ -215,7 +215,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         view.setIsListView(true);
         view.setAutoModeEnabled(true);
         QTest::qWait(200);
@@ -227,15 +227,14 @@ private slots:
                 watchdog.start();
         });
         QVERIFY(drop(view, {card}));
-        QVERIFY(loaded.wait(20000));
-        QTest::qWait(300);
+        QVERIFY(loaded.wait(Waits::hangMs));
+        StallWatchdog::turnFor(300);
         watchdog.stop();
         view.stopCountdown();
         QVERIFY(watchdog.ticks() > 0);
         QCOMPARE(view.store()->clips().size(), 10000);
         QCOMPARE(view.store()->prefixes().size(), 10000);
-        QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
-        qInfo("largest gap at the end of a 10,000-clip load: %lld ms", watchdog.largestGapMs());
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "OutputPanel.h"
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
 
@@ -61,11 +62,11 @@ private slots:
         ContentView view;
         view.setOpenPanelRunner([card](QWidget *) { return QStringList{card}; });
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QSignalSpy loaded(view.store(), &ClipStore::loadFinished);
         // A click on the empty clip panel opens the open panel, which picks the card.
         QTest::mouseClick(view.dropPanel(), Qt::LeftButton, Qt::NoModifier, view.dropPanel()->rect().center());
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(view.store()->clips().size(), 3);
 
         click(view, QStringLiteral("selectAllButton"));
@@ -73,13 +74,13 @@ private slots:
         QTest::mouseClick(prefix, Qt::LeftButton);
         QTest::keyClicks(prefix, QStringLiteral("DAY2"));
         click(view, QStringLiteral("applyPrefixButton"));
-        QTRY_COMPARE(view.outputPanelView()->title()->text(), QStringLiteral("Output \u2014 3 files"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.outputPanelView()->title()->text(), QStringLiteral("Output \u2014 3 files"), Waits::hangMs);
         click(view, QStringLiteral("renameButton"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isRenaming(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.store()->isRenaming(), Waits::hangMs);
         const QString report = QStringLiteral("Card_A_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
             + QStringLiteral(".csv");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(card + QLatin1Char('/') + report), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(card + QLatin1Char('/') + report), Waits::hangMs);
         QCOMPARE(QDir(card).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{"Card_A_" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ".csv",
                               "DAY2_plain.wav", "DAY2_still.jpg", "DAY2_tc.mov"}));

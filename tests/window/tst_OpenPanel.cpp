@@ -4,6 +4,7 @@
 #include "OpenPanel.h"
 #include "support/TempTree.h"
 #include "support/WindowTestMain.h"
+#include "support/Waits.h"
 
 #include <QAbstractItemView>
 #include <QFileSystemModel>
@@ -40,10 +41,10 @@ bool showOn(OpenPanel &panel, const QString &folder, int rows)
     panel.setDirectory(folder);
     panel.show();
     panel.activateWindow();
-    if (!QTest::qWaitForWindowActive(&panel))
+    if (!QTest::qWaitForWindowActive(&panel, Waits::hangMs))
         return false;
     QAbstractItemView *entries = panel.entryView();
-    return QTest::qWaitFor([&] { return entries->model()->rowCount(entries->rootIndex()) == rows; }, 10000);
+    return QTest::qWaitFor([&] { return entries->model()->rowCount(entries->rootIndex()) == rows; }, Waits::hangMs);
 }
 
 bool listsFolder(OpenPanel &panel, const QString &folder, int rows)
@@ -55,7 +56,7 @@ bool listsFolder(OpenPanel &panel, const QString &folder, int rows)
                 && entries->rootIndex().data(QFileSystemModel::FilePathRole).toString() == folder
                 && entries->model()->rowCount(entries->rootIndex()) == rows;
         },
-        10000);
+        Waits::hangMs);
 }
 
 // The names the panel lists, in its order.
@@ -149,7 +150,7 @@ private slots:
         OpenPanel panel;
         QVERIFY(showOn(panel, tree.root(), 2));
         // Folders first, then by name, once the panel has sorted what it read.
-        QTRY_COMPARE(rowNames(panel), (QStringList{"card", "loose.mov"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rowNames(panel), (QStringList{"card", "loose.mov"}), Waits::hangMs);
         QLineEdit *name = nameField(panel);
         QVERIFY(name);
         if (!typed.isEmpty()) {
@@ -165,7 +166,7 @@ private slots:
             QTest::keyClick(name, Qt::Key_Return);
         } else if (how == QLatin1String("return in completion")) {
             // The list of completions takes the keys while it is open.
-            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), Waits::hangMs);
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
             QCOMPARE(name->text(), QStringLiteral("card"));
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
@@ -209,7 +210,7 @@ private slots:
         QTest::mouseClick(openButton(panel), Qt::LeftButton);
         QVERIFY(listsFolder(panel, tree.path(QStringLiteral("card")), 3));
         QCOMPARE(panel.result(), int(QDialog::Rejected));
-        QTRY_COMPARE(rowNames(panel), (QStringList{"A001", "A002", "B001"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rowNames(panel), (QStringList{"A001", "A002", "B001"}), Waits::hangMs);
 
         // Picked in the other order, chosen in the panel's.
         selectRows(panel, {QStringLiteral("B001"), QStringLiteral("A001")});
@@ -228,7 +229,7 @@ private slots:
         panel.setDirectory(tree.root());
         QAbstractItemView *entries = panel.entryView();
         QVERIFY(entries);
-        QTRY_COMPARE(rowNames(panel), (QStringList{"A001", "b.mov"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rowNames(panel), (QStringList{"A001", "b.mov"}), Waits::hangMs);
         entries->selectAll();
         QCOMPARE(entries->selectionModel()->selectedRows().size(), 2);
         panel.accept();

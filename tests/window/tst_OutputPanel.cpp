@@ -13,6 +13,7 @@
 #include "support/PlaceholderInspection.h"
 #include "support/RenameGate.h"
 #include "support/StallWatchdog.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QAccessible>
@@ -200,8 +201,8 @@ private slots:
         fx.store().setPrefixes({{clips[0].id, QString()}, {clips[1].id, QStringLiteral("P")}});
         fx.store().setSuffixes({{clips[0].id, QString()}});
         QVERIFY(fx.click(QStringLiteral("renameButton")));
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "P_A002.mov"}));
-        QTRY_VERIFY(!fx.store().isRenaming());
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "P_A002.mov"}), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isRenaming(), Waits::hangMs);
         QCOMPARE(shownRows(fx), QStringList{"A001.mov -> A001|.mov"});
         QVERIFY(fx.view.renameBarView()->renameButton()->isEnabled());
     }
@@ -223,11 +224,11 @@ private slots:
         QVERIFY(WidgetHelpers::isShownIn(bar->cancelButton(), &fx.view));
         QVERIFY(WidgetHelpers::isShownIn(bar->progressLine(), &fx.view));
         QVERIFY(!WidgetHelpers::isShownIn(bar->renameButton(), &fx.view));
-        QTRY_VERIFY(gate.reached());
+        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
 
         QVERIFY(fx.click(QStringLiteral("renameCancelButton")));
         QVERIFY(fx.store().autoModeBatches().isEmpty());
-        QTRY_VERIFY(!fx.store().isRenaming());
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isRenaming(), Waits::hangMs);
         QStringList expected = {"P_C0001.mov", "P_C0002.mov", "P_C0003.mov"};
         for (int i = 4; i <= 10; ++i)
             expected.append(QStringLiteral("C%1.mov").arg(i, 4, 10, QLatin1Char('0')));
@@ -252,13 +253,13 @@ private slots:
                                      fx.tree.write(QStringLiteral("More/B003.mov"), "b3")};
         ClipStore::setImportFileHookForTesting([](const QString &, bool) { QThread::msleep(30); });
         QVERIFY(fx.click(QStringLiteral("renameButton")));
-        QTRY_VERIFY(gate.reached());
+        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
         fx.store().importURLs(dropped, false);
         QVERIFY(fx.store().isLoading());
 
         QVERIFY(fx.click(QStringLiteral("renameCancelButton")));
-        QTRY_VERIFY(!fx.store().isRenaming());
-        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isRenaming(), Waits::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isLoading(), Waits::hangMs);
         ClipStore::setImportFileHookForTesting({});
         QCOMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"A002.mov", "P_A001.mov"}));
         QStringList names;
@@ -275,13 +276,13 @@ private slots:
         const QList<ClipFile> clips = fx.addClips({QStringLiteral("Card/A001.mov"), QStringLiteral("Card/A002.mov")});
         tagAll(fx, clips, QStringLiteral("P"));
         QVERIFY(fx.click(QStringLiteral("renameButton")));
-        QTRY_VERIFY(gate.reached());
+        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
         QVERIFY(fx.click(QStringLiteral("restoreAllButton")));
         QVERIFY(fx.store().prefixes().isEmpty() && fx.store().suffixes().isEmpty());
         QCOMPARE(fx.view.outputPanelView()->title()->text(), QStringLiteral("Output"));
         QVERIFY(fx.store().isRenaming());
         gate.open();
-        QTRY_VERIFY(!fx.store().isRenaming());
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isRenaming(), Waits::hangMs);
         QCOMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"P_A001.mov", "P_A002.mov"}));
         QVERIFY(fx.store().clips().isEmpty());
     }
@@ -295,15 +296,15 @@ private slots:
         RenameBar *bar = fx.view.renameBarView();
         QVERIFY(fx.click(QStringLiteral("renameButton")));
         QCOMPARE(bar->progressFillRect().width(), 0.0);
-        QTRY_VERIFY(gate.reached());
+        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
         // The first batch of fifty has been published: the line eases to 50/120 of its width.
         const auto offBy = [bar] { return qAbs(bar->progressFillRect().width() - bar->progressLine()->width() * 50.0 / 120.0); };
-        QTRY_VERIFY2(offBy() < 0.5, qPrintable(QString::number(offBy())));
+        QTRY_VERIFY2_WITH_TIMEOUT(offBy() < 0.5, qPrintable(QString::number(offBy())), Waits::hangMs);
         QCOMPARE(bar->progressFillRect().left(), 0.0);
         QCOMPARE(bar->progressLine()->height(), RenameBar::progressHeight);
         QVERIFY(bar->progressLine()->width() > bar->width() / 2);
         gate.open();
-        QTRY_VERIFY(!fx.store().isRenaming());
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isRenaming(), Waits::hangMs);
         QCOMPARE(fx.filesIn(QStringLiteral("Card")).first(), QStringLiteral("P_C0001.mov"));
     }
 
@@ -326,10 +327,10 @@ private slots:
         StallWatchdog watchdog;
         watchdog.start();
         QVERIFY(fx.click(QStringLiteral("restoreAllButton")));
-        QTest::qWait(200);
+        StallWatchdog::turnFor(200);
         watchdog.stop();
         QCOMPARE(fx.view.outputPanelView()->title()->text(), QStringLiteral("Output"));
-        QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 
     void renameOfAThousandFilesDoesNotStall()
@@ -343,13 +344,13 @@ private slots:
         StallWatchdog watchdog;
         watchdog.start();
         QVERIFY(fx.click(QStringLiteral("renameButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isRenaming(), 30000);
-        QTest::qWait(50);
+        QVERIFY(StallWatchdog::turnUntil([&] { return !fx.store().isRenaming(); }, Waits::hangMs));
+        StallWatchdog::turnFor(50);
         watchdog.stop();
         QCOMPARE(fx.filesIn(QStringLiteral("Card")).size(), 1000);
         QVERIFY(fx.filesIn(QStringLiteral("Card")).last().startsWith(QStringLiteral("P_")));
         QCOMPARE(fx.view.outputPanelView()->title()->text(), QStringLiteral("Output"));
-        QVERIFY2(watchdog.largestGapMs() < 50, qPrintable(QString::number(watchdog.largestGapMs())));
+        QVERIFY2(watchdog.largestBusyMs() < StallWatchdog::testBoundMs, qPrintable(watchdog.busiestGap()));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "QtStoreDialogs.h"
 #include "support/WindowTestMain.h"
 
+#include "support/Waits.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
@@ -57,7 +59,7 @@ private slots:
         QCOMPARE(box->defaultButton(), choose);
         QCOMPARE(box->escapeButton(), cancel);
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), Waits::hangMs));
         QVERIFY(choose->mapTo(box.get(), QPoint()).x() < cancel->mapTo(box.get(), QPoint()).x());
     }
 
@@ -111,7 +113,7 @@ private slots:
             reportLocation ? QtStoreDialogs::makeReportLocationBox(name, nullptr)
                            : QtStoreDialogs::makeAlertBox(QStringLiteral("Some files couldn't be moved"), name, nullptr));
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), Waits::hangMs));
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
         QVERIFY(label);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);

@@ -6,6 +6,7 @@
 
 #include "support/SeededClips.h"
 #include "support/WindowTestMain.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -29,22 +30,21 @@ private slots:
         ContentView view;
         view.resize(1240, 900);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         view.setIsListView(list);
         SeededClips::seed(*view.store(), 40);
-        QTest::qWait(20);
         QWidget *viewport = list ? view.listMode()->rows()->viewport() : view.clipGrid()->viewport();
         auto viewsList = [&]() -> const QList<ClipFile> & {
             return list ? view.listMode()->rows()->clips() : view.clipGrid()->clips();
         };
-        QCOMPARE(viewsList().size(), 40);
+        QTRY_COMPARE_WITH_TIMEOUT(viewsList().size(), 40, Waits::hangMs);
 
         viewport->repaint();
         QVERIFY(viewsList().isSharedWith(view.store()->clips()));
         // A click on the first clip selects it: the store's selection changes, its list does not.
         const QPoint first = list ? QPoint(200, 30) : QPoint(80, 80);
         QTest::mouseClick(viewport, Qt::LeftButton, {}, first);
-        QTRY_COMPARE(view.store()->selectedIDs().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.store()->selectedIDs().size(), 1, Waits::hangMs);
         viewport->repaint();
         QVERIFY(viewsList().isSharedWith(view.store()->clips()));
         view.store()->selectAll();

@@ -1,5 +1,6 @@
 #include "ContentView.h"
 #include "SplitterHandle.h"
+#include "support/Waits.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
 #include "Palette.h"
@@ -60,7 +61,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1100);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         QCOMPARE(view.previewHeight(), 400.0);
         const int handleTop = view.splitter()->mapTo(&view, QPoint(0, 0)).y();
         const QList<qreal> offsets = dragSplitter(view, travels);
@@ -81,7 +82,7 @@ private slots:
         ContentView view;
         view.resize(1240, 1100);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Waits::hangMs));
         SplitterHandle *handle = view.splitter();
         QCOMPARE(handle->height(), 8);
         QCOMPARE(handle->width(), view.width());

@@ -8,6 +8,7 @@
 #include "SwitchToggle.h"
 #include "TagPanel.h"
 #include "support/PanelFixture.h"
+#include "support/Waits.h"
 #include "support/WindowTestMain.h"
 
 #include <QElapsedTimer>
@@ -89,7 +90,7 @@ private slots:
         typeInto(fx, QStringLiteral("suffixField"), QStringLiteral("CAMB"));
 
         QVERIFY(fx.click(button));
-        QTRY_COMPARE(fx.alerts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.alerts.size(), 1, Waits::hangMs);
         QCOMPARE(fx.alerts[0].title, QStringLiteral("No Clips Selected"));
         QVERIFY(!fx.view.showNoSelectionWarning());
         QTest::qWait(120); // past the store's delayed assignment
@@ -130,7 +131,7 @@ private slots:
         QCOMPARE(fx.view.suffixText(), suffix);
 
         QVERIFY(fx.click(button));
-        QTRY_VERIFY(!fx.store().prefixes().isEmpty() || !fx.store().suffixes().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.store().prefixes().isEmpty() || !fx.store().suffixes().isEmpty(), Waits::hangMs);
         QTest::qWait(60); // both tables of "Apply Both" land in one go
         const QUuid a = clips[0].id;
         QCOMPARE(fx.store().prefixes().contains(a) ? QStringList{fx.store().prefixes().value(a)} : QStringList{},
@@ -156,7 +157,7 @@ private slots:
 
         fx.store().setSelectedIDs({clips[0].id});
         QVERIFY(fx.click(QStringLiteral("applyBothButton")));
-        QTRY_COMPARE(fx.store().suffixes().value(clips[0].id), QStringLiteral("CAMB"));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.store().suffixes().value(clips[0].id), QStringLiteral("CAMB"), Waits::hangMs);
 
         QVERIFY(fx.click(QStringLiteral("clearPrefixButton")));
         QCOMPARE(fx.find<QLineEdit>(QStringLiteral("prefixField"))->text(), QString());
@@ -215,7 +216,7 @@ private slots:
         fx.store().setSelectedIDs({clips[0].id});
         typeInto(fx, QStringLiteral("prefixField"), QStringLiteral("P1"));
         QVERIFY(fx.click(QStringLiteral("applyPrefixButton")));
-        QTRY_VERIFY(fx.store().prefixes().contains(clips[0].id));
+        QTRY_VERIFY_WITH_TIMEOUT(fx.store().prefixes().contains(clips[0].id), Waits::hangMs);
         QCOMPARE(fx.view.countdownSeconds(), 0);
 
         QVERIFY(fx.click(QStringLiteral("queueSwitch")));
@@ -235,7 +236,7 @@ private slots:
         QVERIFY(fx.view.tagPanelView()->countdownCancelButton()->isEnabled());
 
         QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")),
-                                  (QStringList{"A002_S2.mov", "A003.mov", "P1_A001.mov"}), 15000);
+                                  (QStringList{"A002_S2.mov", "A003.mov", "P1_A001.mov"}), Waits::hangMs);
         QCOMPARE(seen, (QStringList{"4s", "3s", "2s", "1s", "--"}));
         QVERIFY2(renameStartedAt >= 4900 && renameStartedAt < 8000, qPrintable(QString::number(renameStartedAt)));
         QVERIFY(!fx.view.tagPanelView()->countdownCancelButton()->isEnabled());
@@ -266,7 +267,7 @@ private slots:
         fx.view.tickCountdown();
         QCOMPARE(countShown(fx), QStringLiteral("--"));
         QVERIFY(!countdownClock(fx.view)->isActive());
-        QTRY_COMPARE(fx.filesIn(QStringLiteral("Card")), (QStringList{"P_A001.mov", "P_A002.mov"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"P_A001.mov", "P_A002.mov"}), Waits::hangMs);
     }
 
     void cancelAndQueueOffStopTheCountdown_data()
@@ -308,7 +309,7 @@ private slots:
         // countdown left running would rename within the wait below.
         countdownClock(fx.view)->setInterval(10000);
         applyQueued(fx, clips[0]);
-        QTRY_VERIFY(fx.store().prefixes().contains(clips[0].id));
+        QTRY_VERIFY_WITH_TIMEOUT(fx.store().prefixes().contains(clips[0].id), Waits::hangMs);
         QVERIFY(fx.view.countdownSeconds() > 0);
         countdownClock(fx.view)->setInterval(20);
         QVERIFY(fx.view.close());
@@ -357,7 +358,7 @@ private slots:
         // The file of that name in Day2 makes the move fail.
         fx.store().moveClips({clips[0].id}, fx.tree.path(QStringLiteral("Day2")));
 
-        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "P_B001.mov"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.filesIn(QStringLiteral("Card")), (QStringList{"A001.mov", "P_B001.mov"}), Waits::hangMs);
         QCOMPARE(alertText, QStringLiteral("Some files couldn't be moved"));
         QVERIFY(countRunningWhenOpened);
         QVERIFY(countEndedWhileOpen);

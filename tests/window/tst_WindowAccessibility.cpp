@@ -9,6 +9,7 @@
 #include "support/SeededClips.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -129,7 +130,7 @@ private slots:
         Window w;
         const QList<ClipFile> clips = SeededClips::seed(*w.view.store(), 30);
         w.view.setIsListView(true);
-        QTRY_VERIFY(w.view.listMode()->rows()->viewport()->height() > 200);
+        QTRY_VERIFY_WITH_TIMEOUT(w.view.listMode()->rows()->viewport()->height() > 200, Waits::hangMs);
         QAccessibleInterface *list = w.of(w.view.listMode());
         QCOMPARE(list->role(), QAccessible::Table);
         QAccessibleTableInterface *table = list->tableInterface();

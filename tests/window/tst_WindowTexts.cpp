@@ -10,6 +10,7 @@
 #include "support/PanelFixture.h"
 #include "support/RenameGate.h"
 #include "support/WindowTestMain.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -116,10 +117,10 @@ private slots:
                                               &fx.view));
             fx.store().setPrefixes({{clips[0].id, QStringLiteral("P")}});
             QVERIFY(fx.click(QStringLiteral("renameButton")));
-            QTRY_VERIFY(gate.reached());
+            QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
             QCOMPARE(shownTexts(fx.find(QStringLiteral("renameBarSection"))).count(text), times);
             gate.open();
-            QTRY_VERIFY(!fx.store().isProcessing());
+            QTRY_VERIFY_WITH_TIMEOUT(!fx.store().isProcessing(), Waits::hangMs);
         } else if (state == QLatin1String("card over a header")) {
             ClipGridView *grid = fx.view.clipGrid();
             QVERIFY(WidgetHelpers::isShownIn(grid, &fx.view));
@@ -139,7 +140,7 @@ private slots:
         } else if (state == QLatin1String("list")) {
             fx.view.setIsListView(true);
             ClipListHeaderView *header = fx.view.listMode()->header();
-            QTRY_VERIFY(WidgetHelpers::isShownIn(header, &fx.view));
+            QTRY_VERIFY_WITH_TIMEOUT(WidgetHelpers::isShownIn(header, &fx.view), Waits::hangMs);
             QCOMPARE(listTitles(header).join(QLatin1Char(' ')), text);
         } else {
             QFAIL("unknown state");
