@@ -49,10 +49,21 @@ double loadAverage()
 
 // The GUI thread's own CPU time between two ticks of a 10 ms precise timer, at its largest: the
 // longest stretch of work that held the thread, as a quiet machine would show it. On a loaded
-// machine the watchdog's wall-clock gaps also hold time the thread lost to the scheduler.
+// machine the watchdog's wall-clock gaps also hold time the thread lost to the scheduler. The
+// longest gap is also taken apart: time on a core, time waiting for one, and the rest, when the
+// thread slept (a lock, a page fault that waited on another thread's mapping, a blocking call).
 class BusyMeter : public QObject
 {
 public:
+    struct Gap
+    {
+        double atMs = 0;  // since start, at the gap's end
+        double wallMs = 0;
+        double cpuMs = 0;
+        double queuedMs = 0;
+        double blockedMs() const { return std::max(0.0, wallMs - cpuMs - queuedMs); }
+    };
+
     BusyMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
@@ -63,6 +74,9 @@ public:
     {
         m_last = threadCpuMs();
         m_first = m_last;
+        m_lastQueued = queuedMs();
+        m_clock.start();
+        m_lastWall = 0;
         m_timer.start();
     }
     void stop()
@@ -73,6 +87,9 @@ public:
     double largestMs() const { return m_largest; }
     // The same, leaving out the stretch that held the call measured by cpuOf.
     double largestOtherMs() const { return m_largestOther; }
+    // The gap with the most time not spent waiting for a core.
+    const Gap &largestStall() const { return m_stall; }
+    double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
     // The thread's CPU time in a call made on it.
     template<typename Call>
     double cpuOf(Call call)
@@ -91,15 +108,33 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     }
+    // Linux: the second field of the thread's schedstat is its time runnable but off a core.
+    static double queuedMs()
+    {
+        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stats.open(QIODevice::ReadOnly))
+            return 0;
+        return stats.readAll().simplified().split(' ').value(1).toDouble() / 1e6;
+    }
     void tick()
     {
         const double now = threadCpuMs();
+        const double queued = queuedMs();
+        const double wall = elapsedMs();
+        const Gap gap{wall, wall - m_lastWall, now - m_last, queued - m_lastQueued};
+        if (gap.wallMs - gap.queuedMs > m_stall.wallMs - m_stall.queuedMs)
+            m_stall = gap;
         m_largest = std::max(m_largest, now - m_last);
         m_largestOther = std::max(m_largestOther, now - m_last - std::exchange(m_excluded, 0.0));
         m_last = now;
+        m_lastQueued = queued;
+        m_lastWall = wall;
     }
     QTimer m_timer;
+    QElapsedTimer m_clock;
     double m_first = 0, m_last = 0, m_largest = 0, m_largestOther = 0, m_excluded = 0;
+    double m_lastQueued = 0, m_lastWall = 0;
+    Gap m_stall;
 };
 
 int importClipsIntoTheWindow(int count, const QString &root)
@@ -156,6 +191,13 @@ int importClipsIntoTheWindow(int count, const QString &root)
                  "largest GUI-thread CPU between two ticks: %.1f ms (%.1f ms outside the drop); GUI-thread CPU in all "
                  "%.0f ms (%.1f us per clip)\n",
                  busy.largestMs(), busy.largestOtherMs(), busy.totalMs(), busy.totalMs() * 1000.0 / count);
+    const BusyMeter::Gap &stall = busy.largestStall();
+    std::fprintf(stderr,
+                 "the longest gap but for waits for a core: %.1f ms wall, %.1f ms on a core, %.1f ms waiting for one, "
+                 "%.1f ms asleep; %.0f ms after the drop (the load ended at %lld ms)\n",
+                 stall.wallMs, stall.cpuMs, stall.queuedMs, stall.blockedMs(), stall.atMs, static_cast<long long>(loadMs));
+    std::fprintf(stderr, "peak memory: %.1f MB, %.1f KB per clip\n", peakRssKiB() / 1024.0,
+                 double(peakRssKiB()) / count);
     return view.store()->clips().size() == count ? 0 : 2;
 }
 

@@ -1,5 +1,7 @@
 #include "ThumbnailBank.h"
 
+#include "PoolThreads.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -32,6 +34,7 @@ QThreadPool &decodePool()
     static QThreadPool pool;
     static const bool sized = [] {
         pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        PoolThreads::startAll(pool);
         if (QCoreApplication::instance())
             qAddPostRoutine([] { decodePool().waitForDone(); });
         return true;
@@ -136,6 +139,8 @@ ThumbnailBank::ThumbnailBank(QObject *parent)
     : QObject(parent), m_scaled(scaledCacheBytes), m_landing(std::make_shared<Landing>())
 {
     m_landing->bank = this;
+    // Its threads are made now, before the first paint needs them.
+    decodePool();
 }
 
 void ThumbnailBank::setDecodesAheadForTesting(int count)

@@ -4,6 +4,7 @@
 #include "FileOps.h"
 #include "HeapPolicy.h"
 #include "Log.h"
+#include "PoolThreads.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -96,6 +97,7 @@ QThreadPool &importPool()
         // Every file's decoders and pictures take and give back megabytes: kept for the next.
         HeapPolicy::keepLargeBuffers();
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        PoolThreads::startAll(pool);
         if (QCoreApplication::instance())
             qAddPostRoutine([] { importPool().waitForDone(); });
         return true;
@@ -148,6 +150,11 @@ void logUndecodableMedia(const QList<FileOps::UndecodableFile> &undecodable)
 }
 
 } // namespace
+
+void ClipStore::startImportThreads()
+{
+    importPool();
+}
 
 void ClipStore::setImportFileHookForTesting(ImportFileHook hook)
 {

@@ -13,7 +13,11 @@ namespace {
 constexpr int tagAssignmentDelayMs = 50;
 } // namespace
 
-ClipStore::ClipStore(QObject *parent) : QObject(parent), m_places(std::make_shared<ClipPlaces>()) {}
+ClipStore::ClipStore(QObject *parent) : QObject(parent), m_places(std::make_shared<ClipPlaces>())
+{
+    // Made now, so that the first drop hands its files to threads that wait for them.
+    startImportThreads();
+}
 
 ClipStore::~ClipStore()
 {

@@ -210,6 +210,8 @@ private:
     struct ImportRun;
     struct ImportFileResult;
     struct WorkerLink;
+    // The import's threads, made once in the process, before any drop.
+    static void startImportThreads();
     void startImportWork(const std::shared_ptr<ImportRun> &run);
     // Files in everything the workers finished since the last call, one call for all of them.
     void takeImportResults();

@@ -12,6 +12,7 @@
 #include "SplitterHandle.h"
 
 #include <QEasingCurve>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -366,7 +367,12 @@ void ContentView::applyAutoModeBatches()
                 suffixes.insert(clip.id, batches[i].suffix);
         }
     }
-    m_store->setPrefixes(prefixes);
+    {
+        // One change for both tags: the window refreshes once, with every clip's prefix and
+        // suffix together (its output rows of thousands of clips built once, not twice).
+        const QSignalBlocker quiet(m_store);
+        m_store->setPrefixes(prefixes);
+    }
     m_store->setSuffixes(suffixes);
     setPrefixText(batches.last().prefix);
     setSuffixText(batches.last().suffix);

@@ -176,8 +176,18 @@ private slots:
 
         view.setAutoModeEnabled(true);
         QSignalSpy loaded(view.store(), &ClipStore::loadFinished);
+        // The tags of a batch arrive together: no change shows a clip its prefix without its suffix.
+        int halfTagged = 0;
+        const QMetaObject::Connection watch = connect(view.store(), &ClipStore::changed, this, [&] {
+            const ClipStore &store = *view.store();
+            for (const ClipFile &clip : store.clips())
+                if (clip.displayFolder == client && store.prefixes().contains(clip.id) != store.suffixes().contains(clip.id))
+                    ++halfTagged;
+        });
         QVERIFY(drop(view, {client, broll}));
         QVERIFY(loaded.wait(Waits::hangMs));
+        disconnect(watch);
+        QCOMPARE(halfTagged, 0);
         QCOMPARE(view.store()->clips().size(), 3);
         for (const ClipFile &clip : view.store()->clips()) {
             const bool isBroll = clip.displayFolder == broll;
