@@ -4,6 +4,7 @@
 #include "ThumbnailBank.h"
 #include "support/PlaceholderInspection.h"
 #include "support/TempTree.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -34,7 +35,7 @@ private slots:
         QSignalSpy loaded(&store, &ClipStore::loadFinished);
         store.importURLs({tree.path(QStringLiteral("Card"))}, false);
         QCOMPARE(threadsOfThisProcess(), made);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(Waits::hangMs));
         QCOMPARE(store.clips().size(), 40);
 
         ThumbnailBank bank;
