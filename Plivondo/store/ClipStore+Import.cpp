@@ -287,10 +287,6 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                 Log::Collector lines;
                 result.started = true;
                 result.kind = ClipFileType::classify(item.file);
-                // Follows a link to the file it points to; 0 when the size cannot be read.
-                const QFileInfo info(item.file);
-                result.fileSize = info.exists() ? info.size() : 0;
-                result.identity = FileIdentity::of(item.file);
                 ImportFileHook hook;
                 Inspector inspector;
                 {
@@ -300,6 +296,10 @@ void ClipStore::startImportWork(const std::shared_ptr<ImportRun> &run)
                 }
                 if (hook)
                     hook(item.file, thumbnailWanted);
+                // Follows a link to the file it points to; 0 when the size cannot be read.
+                const QFileInfo info(item.file);
+                result.fileSize = info.exists() ? info.size() : 0;
+                result.identity = FileIdentity::of(item.file);
                 result.inspection = inspector ? inspector(item.file, result.kind, thumbnailWanted)
                                               : ClipStore::inspectFile(item.file, result.kind, thumbnailWanted);
                 result.thumbnail = CompactImage::encode(result.inspection.thumbnail);

@@ -119,7 +119,10 @@ void ClipStore::admitImportedClips(QList<ClipFile> &clips)
         ClipFile &clip = clips[i];
         if (clip.importFolder.isEmpty())
             clip.importFolder = clip.sourceFolder;  // the import counted it there
-        if (twin[size_t(i)]) {
+        // A file that left its name between the walk and its turn (a strip or a move of an
+        // earlier listing of it, say) is nowhere the import can say: listing that name would
+        // show a clip where no file is.
+        if (twin[size_t(i)] || clip.identity.isNull()) {
             // It is not pending in its folder after all.
             m_thumbnails.remove(clip.id);
             for (QMap<QString, int> *counts : {&m_folderImportCounts, &m_folderPendingCounts}) {

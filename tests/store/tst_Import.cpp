@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -405,6 +406,32 @@ private slots:
         QCOMPARE(clipsAtEnd, 41);
         QCOMPARE(store.clips()[1].originalName, QStringLiteral("f00.mov"));
         QCOMPARE(store.clips()[40].originalName, QStringLiteral("f39.mov"));
+    }
+
+    // A file renamed away after the walk saw it and before its turn (a strip of an earlier
+    // listing of it, say) is not listed under the name it left: no clip shows where no file is,
+    // and its folder waits for no report row of it.
+    void aFileGoneBeforeItsTurnIsNotListed()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("F/a.mov"));
+        tree.write(QStringLiteral("F/P_b.mov"));
+        tree.write(QStringLiteral("F/c.mov"));
+        const QString folder = tree.path(QStringLiteral("F"));
+        auto g = makeGate(tree.path(QStringLiteral("F/P_b.mov")));
+        ClipStore store;
+        QSignalSpy loaded(&store, &ClipStore::loadFinished);
+        store.importURLs({folder}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(g->reached, Waits::hangMs);
+        QVERIFY(QFile::rename(tree.path(QStringLiteral("F/P_b.mov")), tree.path(QStringLiteral("F/b.mov"))));
+        g->released.release();
+        QVERIFY(loaded.wait(Waits::hangMs));
+
+        QCOMPARE(names(store.clips()), (QStringList{"a.mov", "c.mov"}));
+        for (const ClipFile &clip : store.clips())
+            QVERIFY2(QFileInfo::exists(clip.url), qPrintable(clip.url));
+        QCOMPARE(store.folderPendingCounts().value(folder), 2);
+        QCOMPARE(store.folderImportCounts().value(folder), 2);
     }
 
     void cancellationStopsBeforeTheNextFile()
