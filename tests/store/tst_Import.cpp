@@ -513,7 +513,8 @@ private slots:
     void eachFilesLinesStandTogetherInImportOrder()
     {
         TempTree tree;
-        const QStringList files = {"C0.mov", "C1.mov", "C2.mov", "C3.mov", "C4.mov"};
+        // No more than a two-thread machine keeps in flight while the first is held.
+        const QStringList files = {"C0.mov", "C1.mov", "C2.mov", "C3.mov"};
         for (const QString &name : files)
             tree.write(QStringLiteral("Card/") + name);
         // Every inspection logs three lines with pauses between them, so that the lines of files
