@@ -9,6 +9,7 @@
 #include "OutputPanel.h"
 
 #include "support/ClipStoreTestAccess.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,10 +53,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ContentView view;
-    view.resize(ContentView::idealWidth, ContentView::idealHeight);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        qFatal("window not shown");
+    showAtIdealSize(view);
 
     ClipStore &store = *view.store();
     QHash<QUuid, QString> prefixes;

@@ -8,6 +8,7 @@
 
 #include "support/ClipStoreTestAccess.h"
 #include "support/StallWatchdog.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,10 +48,7 @@ int main(int argc, char **argv)
     QDir().mkpath(from);
 
     ContentView view;
-    view.resize(ContentView::idealWidth, ContentView::idealHeight);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        qFatal("window not shown");
+    showAtIdealSize(view);
     view.setIsListView(true);
     ClipStore &store = *view.store();
 

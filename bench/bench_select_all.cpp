@@ -8,6 +8,7 @@
 #include "support/SeededClips.h"
 
 #include "BareRenames.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,10 +55,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ContentView view;
-    view.resize(ContentView::idealWidth, ContentView::idealHeight);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        qFatal("window not shown");
+    showAtIdealSize(view);
     for (int card = 0; card < 10; ++card)
         SeededClips::seed(*view.store(), clipCount / 10, QStringLiteral("/media/card%1/DCIM").arg(card));
     QTest::qWait(50);

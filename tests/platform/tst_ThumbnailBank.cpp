@@ -58,6 +58,16 @@ QImage translucent()
     return image;
 }
 
+// Detail everywhere, so that its compact form takes a real decode.
+QImage grained(const QSize &size)
+{
+    QImage grain(size, QImage::Format_RGB32);
+    for (int y = 0; y < grain.height(); ++y)
+        for (int x = 0; x < grain.width(); ++x)
+            grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+    return grain;
+}
+
 QImage filled(const QSize &size, const QColor &colour, QImage::Format format = QImage::Format_RGB32)
 {
     QImage image(size, format);
@@ -309,10 +319,7 @@ private slots:
     void lateDecodesAreBoundedAndAllAnnounced()
     {
         ThumbnailBank::setDecodesAheadForTesting(0);
-        QImage grain(640, 360, QImage::Format_RGB32);
-        for (int y = 0; y < grain.height(); ++y)
-            for (int x = 0; x < grain.width(); ++x)
-                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const QImage grain = grained(QSize(640, 360));
         const CompactImage picture = CompactImage::encode(grain);
         ThumbnailBank bank;
         QList<QUuid> ids;
@@ -365,10 +372,7 @@ private slots:
         QFETCH(bool, startedAhead);
         // Each decoded ahead by the one before it, the last of them (the card in view) too.
         ThumbnailBank::setDecodesAheadForTesting(startedAhead ? 1 : 0);
-        QImage grain(960, 540, QImage::Format_RGB32);
-        for (int y = 0; y < grain.height(); ++y)
-            for (int x = 0; x < grain.width(); ++x)
-                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const QImage grain = grained(QSize(960, 540));
         const CompactImage picture = CompactImage::encode(grain);
         ThumbnailBank bank;
         QList<QUuid> ids;
@@ -402,10 +406,7 @@ private slots:
     void picturesAroundComeAfterAndGiveWay()
     {
         ThumbnailBank::setDecodesAheadForTesting(0);
-        QImage grain(960, 540, QImage::Format_RGB32);
-        for (int y = 0; y < grain.height(); ++y)
-            for (int x = 0; x < grain.width(); ++x)
-                grain.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        const QImage grain = grained(QSize(960, 540));
         const CompactImage picture = CompactImage::encode(grain);
         // Small enough for the cache to hold every one of them.
         const QSize size(320, 180);
