@@ -12,6 +12,7 @@ PACKAGES=(
   libraw-dev libheif-dev libjpeg62-turbo-dev zlib1g-dev
   ffmpeg xvfb xauth fonts-dejavu-core
   dbus-daemon at-spi2-core
+  exfatprogs exfat-fuse
 )
 
 missing=()

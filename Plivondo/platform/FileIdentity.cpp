@@ -1,21 +1,77 @@
 #include "FileIdentity.h"
 
+#include "FileName.h"
+
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+
+namespace {
+
+// The file systems whose inode numbers stay with a file for its whole life. FAT and exFAT
+// drivers number a file anew each time it is loaded into the inode cache, so after a remount,
+// or even within one session, the same file comes back under another number; FUSE file
+// systems may do the same.
+constexpr qint64 ext234 = 0xEF53;
+constexpr qint64 xfs = 0x58465342;
+constexpr qint64 btrfs = 0x9123683E;
+constexpr qint64 tmpfs = 0x01021994;
+
+FileIdentity fromStatx(const struct statx &sx, bool inodeLasts)
+{
+    FileIdentity identity;
+    identity.type = sx.stx_mode & S_IFMT;
+    if (identity.type == 0)
+        return {};
+    identity.inode = inodeLasts ? quint64(sx.stx_ino) : 0;
+    identity.size = qint64(sx.stx_size);
+    identity.modifiedSeconds = sx.stx_mtime.tv_sec;
+    identity.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
+    if (sx.stx_mask & STATX_BTIME) {
+        identity.bornSeconds = sx.stx_btime.tv_sec;
+        identity.bornNanoseconds = sx.stx_btime.tv_nsec;
+    }
+    return identity;
+}
+
+} // namespace
+
+bool FileIdentity::keepsInodeNumbers(qint64 fileSystemType)
+{
+    const qint64 type = fileSystemType & 0xFFFFFFFF;
+    return type == ext234 || type == xfs || type == btrfs || type == tmpfs;
+}
 
 FileIdentity FileIdentity::of(const QString &path)
 {
-    struct stat st;
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty())
         return {};
-    return {quint64(st.st_dev), quint64(st.st_ino)};
+    const QByteArray name = QFile::encodeName(path);
+    struct statx sx;
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return {};
+    // A link lives on its folder's file system; statfs would follow it.
+    struct statfs fs;
+    const QByteArray where = S_ISLNK(sx.stx_mode) ? QFile::encodeName(FileName::parentFolder(path)) : name;
+    const bool inodeLasts = ::statfs(where.constData(), &fs) == 0 && keepsInodeNumbers(qint64(fs.f_type));
+    return fromStatx(sx, inodeLasts);
 }
 
 FileIdentity FileIdentity::ofOpen(int fd)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return {};
-    return {quint64(st.st_dev), quint64(st.st_ino)};
+    struct statfs fs;
+    const bool inodeLasts = ::fstatfs(fd, &fs) == 0 && keepsInodeNumbers(qint64(fs.f_type));
+    return fromStatx(sx, inodeLasts);
+}
+
+bool FileIdentity::matches(const struct stat &st) const
+{
+    return !isNull() && type == (st.st_mode & S_IFMT) && (inode == 0 || inode == quint64(st.st_ino))
+        && size == qint64(st.st_size) && modifiedSeconds == st.st_mtim.tv_sec
+        && modifiedNanoseconds == st.st_mtim.tv_nsec;
 }

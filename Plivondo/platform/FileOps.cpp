@@ -323,11 +323,6 @@ Removal removeIfStill(const QByteArray &path, const std::function<bool(const str
     return Removal::kept;
 }
 
-bool isFile(const struct stat &st, const FileIdentity &identity)
-{
-    return quint64(st.st_dev) == identity.device && quint64(st.st_ino) == identity.inode;
-}
-
 // The name has passed to another file than the one meant.
 ErrorValue notOwnFileError(const QString &source)
 {
@@ -437,7 +432,7 @@ std::optional<ErrorValue> copyThenRemove(const QString &source, const QString &t
     struct stat st;
     if (::fstat(in.fd, &st) != 0)
         return moveError(errno, source, target);
-    if (!own.isNull() && !isFile(st, own))
+    if (!own.isNull() && FileIdentity::ofOpen(in.fd) != own)
         return notOwnFileError(source);
     if (!S_ISREG(st.st_mode))
         return moveError(EXDEV, source, target);
@@ -487,7 +482,7 @@ std::optional<ErrorValue> copyThenRemove(const QString &source, const QString &t
     // The source must stay whole and single: take the copy back out again, if it is still ours
     // to take (something else may have come to have its name since).
     const int err = errno;
-    removeIfStill(dst, [&](const struct stat &now) { return isFile(now, copy); });
+    removeIfStill(dst, [&](const struct stat &now) { return copy.matches(now); });
     switch (removal) {
     case Removal::gone:
         return moveError(ENOENT, source, target);
@@ -516,8 +511,11 @@ std::optional<ErrorValue> moveFile(const QString &source, const QString &target,
         return broken;
 
     auto renamed = [&]() -> std::optional<ErrorValue> {
-        if (arrived)
-            *arrived = own.isNull() ? FileIdentity::of(target) : own;
+        // Known from now on by what the file system says of it under its new name.
+        if (arrived) {
+            const FileIdentity now = FileIdentity::of(target);
+            *arrived = now.isNull() ? own : now;
+        }
         return std::nullopt;
     };
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)

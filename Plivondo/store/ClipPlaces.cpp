@@ -8,11 +8,11 @@ ClipPlaces::Place ClipPlaces::take(const QUuid &key, const Place &shown)
     const auto known = m_places.constFind(key);
     const Place place = known == m_places.cend() ? shown : known->place;
     if (!place.identity.isNull())
-        m_keyOfIdentity.insert(place.identity, key);
+        m_keyOfPlace.insert(place, key);
     return place;
 }
 
-void ClipPlaces::announceCopy(const QUuid &key, const FileIdentity &copy)
+void ClipPlaces::announceCopy(const QUuid &key, const Place &copy)
 {
     std::lock_guard lock(m_mutex);
     m_announced.insert(key, copy);
@@ -25,16 +25,16 @@ quint64 ClipPlaces::handBack(const QUuid &key, const std::optional<Place> &now)
     {
         std::lock_guard lock(m_mutex);
         m_inHand.remove(key);
-        const std::optional<FileIdentity> copy =
+        const std::optional<Place> copy =
             m_announced.contains(key) ? std::optional(m_announced.take(key)) : std::nullopt;
         if (now) {
             order = ++m_lastOrder;
             m_places.insert(key, {*now, order});
             if (!now->identity.isNull())
-                m_keyOfIdentity.insert(now->identity, key);
+                m_keyOfPlace.insert(*now, key);
         }
         if (copy) {
-            if (now && now->identity == *copy)
+            if (now && *now == *copy)
                 m_unsettledCopies.insert(order, *copy);
             else if (--m_arriving[*copy] <= 0)
                 m_arriving.remove(*copy);  // the copy was taken back
@@ -58,14 +58,14 @@ void ClipPlaces::settled(quint64 order)
 bool ClipPlaces::knowsFiles() const
 {
     std::lock_guard lock(m_mutex);
-    return !m_keyOfIdentity.isEmpty() || !m_arriving.isEmpty();
+    return !m_keyOfPlace.isEmpty() || !m_arriving.isEmpty();
 }
 
-std::optional<ClipPlaces::Place> ClipPlaces::newestPlaceOf(const FileIdentity &identity) const
+std::optional<ClipPlaces::Place> ClipPlaces::newestPlaceOf(const Place &seen) const
 {
     std::lock_guard lock(m_mutex);
-    const auto key = m_keyOfIdentity.constFind(identity);
-    if (key == m_keyOfIdentity.cend())
+    const auto key = m_keyOfPlace.constFind(seen);
+    if (key == m_keyOfPlace.cend())
         return std::nullopt;
     const auto known = m_places.constFind(*key);
     if (known == m_places.cend())
@@ -73,21 +73,35 @@ std::optional<ClipPlaces::Place> ClipPlaces::newestPlaceOf(const FileIdentity &i
     return known->place;
 }
 
-bool ClipPlaces::isArriving(const FileIdentity &identity) const
+std::optional<ClipPlaces::Place> ClipPlaces::placeOf(const QUuid &key) const
 {
     std::lock_guard lock(m_mutex);
-    return m_arriving.contains(identity);
+    const auto known = m_places.constFind(key);
+    if (known == m_places.cend())
+        return std::nullopt;
+    return known->place;
+}
+
+bool ClipPlaces::isArriving(const Place &found) const
+{
+    std::lock_guard lock(m_mutex);
+    // Copies in flight are few: one per moving worker.
+    for (auto copy = m_arriving.cbegin(); copy != m_arriving.cend(); ++copy) {
+        if (copy.key().identity == found.identity && (found.identity.inode != 0 || copy.key().path == found.path))
+            return true;
+    }
+    return false;
 }
 
 void ClipPlaces::forget()
 {
     std::lock_guard lock(m_mutex);
     m_places.clear();
-    m_keyOfIdentity.clear();
+    m_keyOfPlace.clear();
     m_unsettledCopies.clear();
     // Copies still announced belong to files in hand, which no run holds once all have ended.
     m_arriving.clear();
-    for (const FileIdentity &copy : std::as_const(m_announced))
+    for (const Place &copy : std::as_const(m_announced))
         ++m_arriving[copy];
 }
 

@@ -23,13 +23,17 @@ public:
     {
         QString path;
         FileIdentity identity;
+
+        friend bool operator==(const Place &, const Place &) = default;
+        friend size_t qHash(const Place &place, size_t seed = 0) { return qHashMulti(seed, place.path, place.identity); }
     };
 
     // Waits until no other run has key's file in hand, then takes it. Where the file is: where
     // the last run put it, else `shown` (where the list showed it when the run was planned).
     Place take(const QUuid &key, const Place &shown);
-    // A copy of key's file that will appear under its new name before the file is handed back.
-    void announceCopy(const QUuid &key, const FileIdentity &copy);
+    // A copy of key's file that will appear under its new name (copy.path) before the file is
+    // handed back.
+    void announceCopy(const QUuid &key, const Place &copy);
     // Hands key's file back; `now` says where the run put it, if anywhere. Each change gets the
     // next number, so numbers grow in the order in which files changed places; 0 for no change.
     quint64 handBack(const QUuid &key, const std::optional<Place> &now);
@@ -39,12 +43,16 @@ public:
     void settled(quint64 order);
     // Whether any run has taken a file since the last forget(), or a copy is arriving.
     bool knowsFiles() const;
-    // Where the file that a run found as `identity` is now, if a run has changed its place since.
-    std::optional<Place> newestPlaceOf(const FileIdentity &identity) const;
-    // Whether a file of this identity is arriving where the list does not show it yet: a copy
-    // across filesystems, from the moment before it takes its name until the store has taken in
-    // its move.
-    bool isArriving(const FileIdentity &identity) const;
+    // Where the file that a run took from `seen` (or left there) is now, if a run has changed its
+    // place since.
+    std::optional<Place> newestPlaceOf(const Place &seen) const;
+    // Where the last run put key's file, if a run has changed its place since the last forget().
+    std::optional<Place> placeOf(const QUuid &key) const;
+    // Whether the file found at `found` is a copy arriving where the list does not show it yet:
+    // a copy across filesystems, from the moment before it takes its name until the store has
+    // taken in its move. Where inode numbers do not last, only a file at the copy's own name is
+    // the copy: another with the same size and times is a file of its own.
+    bool isArriving(const Place &found) const;
     // GUI thread, once no run is under way: the list shows every file where it is.
     void forget();
 
@@ -59,14 +67,14 @@ private:
     std::condition_variable m_handedBack;
     QSet<QUuid> m_inHand;
     QHash<QUuid, Known> m_places;
-    // Whose file each identity a run has taken or left was.
-    QHash<FileIdentity, QUuid> m_keyOfIdentity;
+    // Whose file was at each place a run has taken a file from or left one at.
+    QHash<Place, QUuid> m_keyOfPlace;
     quint64 m_lastOrder = 0;
     // Copies announced by the runs that hold their files, and copies in place whose move the
     // store has not taken in (by the number of that change).
-    QHash<QUuid, FileIdentity> m_announced;
-    QHash<quint64, FileIdentity> m_unsettledCopies;
-    QHash<FileIdentity, int> m_arriving;
+    QHash<QUuid, Place> m_announced;
+    QHash<quint64, Place> m_unsettledCopies;
+    QHash<Place, int> m_arriving;
 };
 
 // One clip's file in a run's hands for as long as this lives.

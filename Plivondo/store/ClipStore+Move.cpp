@@ -94,7 +94,8 @@ qsizetype moveBatch(const QList<MoveJob> &jobs, SidecarIndexes &indexes, ClipPla
         HeldFile file(places, job.fileKey, {job.file, job.identity});
         const QString folder = FileName::parentFolder(file.place().path);
         const QString name = FileName::lastComponent(file.place().path);
-        const auto announce = [&places, key = job.fileKey](const FileIdentity &copy) { places.announceCopy(key, copy); };
+        const auto announce = [&places, key = job.fileKey, target = childPath(job.toFolder, name)](
+                                  const FileIdentity &copy) { places.announceCopy(key, {target, copy}); };
         MovedFile moved;
         moved.job = job;
         moved.from = file.place().path;

@@ -2,6 +2,7 @@
 
 #include "ClipPlaces.h"
 #include "FileName.h"
+#include "Log.h"
 
 #include <QSet>
 
@@ -66,12 +67,16 @@ void ClipStore::forgetPlacesWhenIdle()
 void ClipStore::admitImportedClips(QList<ClipFile> &clips)
 {
     // Most loads start with no run under way: then no file has moved since the import saw it.
-    if (m_places->knowsFiles()) {
+    const bool runsKnowFiles = m_places->knowsFiles();
+    if (runsKnowFiles) {
         for (ClipFile &clip : clips) {
             // A run has moved the file on since the import saw it: the clip is made where it is.
+            // Only while the name the import saw no longer holds that file: a file there now with
+            // the same size and times is one of its own (a copy put back, say).
             const std::optional<ClipPlaces::Place> now =
-                clip.identity.isNull() ? std::nullopt : m_places->newestPlaceOf(clip.identity);
-            if (now && (now->path != clip.url || now->identity != clip.identity)) {
+                clip.identity.isNull() ? std::nullopt : m_places->newestPlaceOf({clip.url, clip.identity});
+            if (now && (now->path != clip.url || now->identity != clip.identity)
+                && FileIdentity::of(clip.url) != clip.identity) {
                 clip.importFolder = clip.sourceFolder;
                 clip.url = now->path;
                 clip.identity = now->identity;
@@ -84,34 +89,65 @@ void ClipStore::admitImportedClips(QList<ClipFile> &clips)
     // One clip per file: a file that is listed already (under another name, say, or found again
     // where a move has just put it), or found twice (hard links), becomes no second clip. A copy
     // across filesystems is a file of its own until its move is in the list: it is never listed.
-    // Sorted identities, not a hash: a ten-thousand-file load ends on the GUI thread.
-    const auto byIdentity = [](const FileIdentity &a, const FileIdentity &b) {
-        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    // Two paths are one file only where inode numbers last and tell so; else only one path is
+    // one file (FAT and exFAT have no hard links, and the tracks of one take have equal sizes
+    // and times).
+    // Sorted, not hashed: a ten-thousand-file load ends on the GUI thread.
+    struct Known
+    {
+        FileIdentity identity;
+        QString path;  // empty where the inode number tells the file
+        qsizetype index = 0;
+        QString at;    // where the file is
     };
-    std::vector<FileIdentity> listed;
+    const auto knownAs = [](const ClipPlaces::Place &place, qsizetype index) {
+        return Known{place.identity, place.identity.inode != 0 ? QString() : place.path, index, place.path};
+    };
+    const auto byFile = [](const Known &a, const Known &b) {
+        return a.identity == b.identity ? a.path < b.path : a.identity < b.identity;
+    };
+    std::vector<Known> listed;
     listed.reserve(size_t(m_clips.size()));
-    for (const ClipFile &clip : std::as_const(m_clips)) {
-        if (!clip.identity.isNull())
-            listed.push_back(clip.identity);
+    for (qsizetype i = 0; i < m_clips.size(); ++i) {
+        const ClipFile &clip = m_clips.at(i);
+        // Where a run has put the file since the list last showed it.
+        const std::optional<ClipPlaces::Place> moved = runsKnowFiles ? m_places->placeOf(clip.key()) : std::nullopt;
+        const ClipPlaces::Place place = moved ? *moved : ClipPlaces::Place{clip.url, clip.identity};
+        if (!place.identity.isNull())
+            listed.push_back(knownAs(place, i));
     }
-    std::sort(listed.begin(), listed.end(), byIdentity);
-    // The new clips by identity, in import order within one identity: the first one stays.
-    std::vector<std::pair<FileIdentity, qsizetype>> found;
+    std::sort(listed.begin(), listed.end(), byFile);
+    // The new clips by file, in import order within one file: the first one stays.
+    std::vector<Known> found;
     found.reserve(size_t(clips.size()));
     for (qsizetype i = 0; i < clips.size(); ++i) {
         if (!clips.at(i).identity.isNull())
-            found.emplace_back(clips.at(i).identity, i);
+            found.push_back(knownAs({clips.at(i).url, clips.at(i).identity}, i));
     }
-    std::sort(found.begin(), found.end(), [&](const auto &a, const auto &b) {
-        return a.first == b.first ? a.second < b.second : byIdentity(a.first, b.first);
-    });
+    std::stable_sort(found.begin(), found.end(), byFile);
     std::vector<bool> twin(size_t(clips.size()), false);
-    const bool copiesArrive = m_places->knowsFiles();
     for (size_t k = 0; k < found.size(); ++k) {
-        const FileIdentity &identity = found[k].first;
-        twin[size_t(found[k].second)] = (k > 0 && found[k - 1].first == identity)
-            || std::binary_search(listed.begin(), listed.end(), identity, byIdentity)
-            || (copiesArrive && m_places->isArriving(identity));
+        const Known &file = found[k];
+        // Another link to a file that is listed, or found earlier in this import, is told.
+        const auto sameFileAs = [&](const QString &other) {
+            twin[size_t(file.index)] = true;
+            if (other != file.at)
+                Log::line(QStringLiteral("Skipped ") + file.at + QStringLiteral(": it is the same file as ") + other
+                          + QStringLiteral(", which is listed"));
+        };
+        // A listed clip stands for the file only while its file is still there as it was: a file
+        // deleted outside the app has handed on nothing, not even a freed inode number.
+        const auto range = std::equal_range(listed.begin(), listed.end(), file, byFile);
+        for (auto other = range.first; other != range.second; ++other) {
+            if (FileIdentity::of(other->at) == other->identity) {
+                sameFileAs(other->at);
+                break;
+            }
+        }
+        if (!twin[size_t(file.index)] && k > 0 && !byFile(found[k - 1], file))
+            sameFileAs(found[k - 1].at);
+        if (!twin[size_t(file.index)] && runsKnowFiles && m_places->isArriving({file.at, file.identity}))
+            twin[size_t(file.index)] = true;
     }
 
     qsizetype kept = 0;

@@ -134,6 +134,7 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
             const QString target = childPath(FileName::parentFolder(from), newName);
 
             std::optional<ErrorValue> error;
+            FileIdentity renamedIdentity;
             if (!FileName::isSingleComponent(newName)) {
                 // A tag holding "/" would send the file to another folder, or out of reach.
                 error = ErrorValue::store(
@@ -141,14 +142,14 @@ void ClipStore::startRenameRun(const QList<RenamePlanEntry> &plan)
                                    "\u201C/\u201D or a null character, nor be \u201C.\u201D or \u201C..\u201D.")
                         .arg(printableName(newName)));
             } else {
-                error = FileOps::moveOwnFile(from, target, file.place().identity);
+                error = FileOps::moveOwnFile(from, target, file.place().identity, &renamedIdentity);
             }
 
             if (error) {
                 Log::line(QStringLiteral("Rename failed for ") + clip.originalName + QStringLiteral(": ")
                           + error->description());
             } else {
-                file.movedTo({target, file.place().identity});
+                file.movedTo({target, renamedIdentity});
                 batch.append({clip, FileName::parentFolder(from), {clip.originalName, target, from},
                               reportRowFor(clip, clip.originalName, newName)});
                 renamed.insert(clip.key(), {clip.id, file.handBack()});

@@ -35,10 +35,11 @@ std::optional<QString> strippedName(const QString &fileName, bool dropFirst, boo
 
 // Gives the clip's file a new name in its own folder, never replacing anything. A failure is
 // logged under failurePrefix with the error's full description. Any thread.
-std::optional<QString> renameInPlace(const ClipPlaces::Place &file, const QString &newName, const QString &failurePrefix)
+std::optional<ClipPlaces::Place> renameInPlace(const ClipPlaces::Place &file, const QString &newName,
+                                               const QString &failurePrefix)
 {
     std::optional<ErrorValue> error;
-    QString newPath;
+    ClipPlaces::Place renamed;
     // Names built from parts can come out as "", "." or ".."; none of them names a file here.
     if (!FileName::isSingleComponent(newName)) {
         error = ErrorValue::store(
@@ -46,14 +47,14 @@ std::optional<QString> renameInPlace(const ClipPlaces::Place &file, const QStrin
                            "\u201C/\u201D or a null character, nor be \u201C.\u201D or \u201C..\u201D.")
                 .arg(newName));
     } else {
-        newPath = QDir::cleanPath(FileName::parentFolder(file.path) + QLatin1Char('/') + newName);
-        error = FileOps::moveOwnFile(file.path, newPath, file.identity);
+        renamed.path = QDir::cleanPath(FileName::parentFolder(file.path) + QLatin1Char('/') + newName);
+        error = FileOps::moveOwnFile(file.path, renamed.path, file.identity, &renamed.identity);
     }
     if (error) {
         Log::line(failurePrefix + FileName::lastComponent(file.path) + QStringLiteral(": ") + error->description());
         return std::nullopt;
     }
-    return newPath;
+    return renamed;
 }
 
 } // namespace
@@ -62,6 +63,7 @@ std::optional<QString> renameInPlace(const ClipPlaces::Place &file, const QStrin
 struct ClipStore::RenamedInPlace
 {
     QString fromPath;  // where the file was found
+    FileIdentity fromIdentity;  // and what it was known by there
     QString newPath;
     QString newName;
     FileIdentity identity;
@@ -77,11 +79,12 @@ std::optional<ClipStore::RenamedInPlace> ClipStore::stripOwnFile(ClipPlaces &pla
     const std::optional<QString> newName = strippedName(name, dropFirst, dropLast);
     if (!newName)
         return std::nullopt;
-    const std::optional<QString> newPath = renameInPlace(file.place(), *newName, failurePrefix);
-    if (!newPath)
+    const std::optional<ClipPlaces::Place> renamed = renameInPlace(file.place(), *newName, failurePrefix);
+    if (!renamed)
         return std::nullopt;
-    file.movedTo({*newPath, file.place().identity});
-    return RenamedInPlace{file.place().path, *newPath, *newName, file.place().identity, file.handBack()};
+    file.movedTo(*renamed);
+    return RenamedInPlace{file.place().path, file.place().identity, renamed->path, *newName, renamed->identity,
+                          file.handBack()};
 }
 
 namespace {
@@ -221,7 +224,7 @@ void ClipStore::restoreOriginalName(const ClipFile &given)
 bool ClipStore::replaceRenamedClip(const ClipFile &old, const RenamedInPlace &renamed)
 {
     const QUuid key = old.key();
-    const qsizetype index = indexOfFile(key, renamed.fromPath, renamed.identity);
+    const qsizetype index = indexOfFile(key, renamed.fromPath, renamed.fromIdentity);
     const bool newer = index >= 0 && isNewerPlace(m_clips.at(index).key(), renamed.order);
     m_places->settled(renamed.order);
     if (index < 0)

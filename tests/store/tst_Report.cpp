@@ -5,6 +5,7 @@
 #include "support/ClipStoreTestAccess.h"
 #include "support/LogCapture.h"
 #include "support/PlaceholderInspection.h"
+#include "support/RenameGate.h"
 #include "support/ScriptedStoreDialogs.h"
 #include "support/TempTree.h"
 #include "support/TmpfsMount.h"
@@ -176,20 +177,27 @@ private slots:
             clips.append(ClipStoreTestAccess::add(*store, tree->write(QStringLiteral("Day2/") + name, "clip")));
             tag(*store, clips.last().id, QStringLiteral("CAM"));
         }
-        QElapsedTimer sinceTheRunBegan;
-        sinceTheRunBegan.start();
-        QVERIFY(renameAndWait());
+        const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
+        // Held after its first file for longer than a report waits: no report while it runs.
+        RenameGate gate(1);
+        store->renameFilesOnDisk();
+        QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), Waits::hangMs);
+        QTest::qWait(2000);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/CAM_A001.MOV")));
+        QVERIFY(!QFile::exists(report));
+        QElapsedTimer sinceTheRunWentOn;
+        sinceTheRunWentOn.start();
+        gate.open();
+        QVERIFY(QTest::qWaitFor([&] { return !store->isRenaming(); }, Waits::hangMs));
+        // Nor right after it: the report comes 1.5 s after the run's end, which a loaded machine
+        // may have let pass before this line, and then there is nothing to check.
+        const bool writtenEarly = QFile::exists(report);
+        if (sinceTheRunWentOn.elapsed() < 1500)
+            QVERIFY(!writtenEarly);
         const QList<RenameReportRow> rows = store->folderRenameRows().value(folder);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].newName, QStringLiteral("CAM_A001.MOV"));
         QCOMPARE(rows[1].newName, QStringLiteral("CAM_A002.MOV"));
-        const QString report = folder + QStringLiteral("/Day2_") + today() + QStringLiteral(".csv");
-        QTest::qWait(1000);
-        // Not yet there, as long as the 1.5 s since the run's end have not passed: a loaded
-        // machine may take them before this line, and then there is nothing to check.
-        const bool writtenEarly = QFile::exists(report);
-        if (sinceTheRunBegan.elapsed() < 1500)
-            QVERIFY(!writtenEarly);
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), Waits::hangMs);
 

@@ -52,10 +52,10 @@ struct ClipStoreTestAccess
         return store.m_runningImports == 0 && store.m_runningRenames == 0 && store.m_runningMoves == 0
             && store.m_tagRemovals.isEmpty() && store.m_runningRestores == 0;
     }
-    // The file of this (device, inode) is the clip's own, as far as the store knows its file.
-    static bool holdsOwnFile(const ClipFile &clip, quint64 device, quint64 inode)
+    // The file at path is the clip's own, as far as the store knows its file.
+    static bool holdsOwnFile(const ClipFile &clip, const QString &path)
     {
-        return clip.identity == FileIdentity{device, inode};
+        return clip.identity == FileIdentity::of(path);
     }
     static void setPendingCount(ClipStore &store, const QString &folder, int count)
     {

@@ -238,7 +238,7 @@ OverlapVolumes::OverlapVolumes()
 
 OverlapVolumes::~OverlapVolumes() = default;
 
-OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes)
+OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes, OverlapMode mode)
 {
     OverlapOutcome outcome;
     usePlaceholderInspection();
@@ -283,6 +283,10 @@ OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes)
         QStringList done;
         for (int step = 0; step < steps && !outcome.hung; ++step) {
             done.append(runOneStep(random, store, folders));
+            if (mode == OverlapMode::undoAnyTime && pick(random, 0, 1) == 0) {
+                store.undoLastMove();
+                done.last() += QStringLiteral(", undo at once");
+            }
             const int gap = pick(random, 0, 30);
             done.last() += QStringLiteral(" (") + QString::number(gap) + QStringLiteral(" ms)");
             QTest::qWait(gap);
@@ -306,7 +310,7 @@ OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes)
                 outcome.notes.append(QStringLiteral("listed at a file that is no user file: ") + clip.url);
                 continue;
             }
-            if (!ClipStoreTestAccess::holdsOwnFile(clip, identity.device, identity.inode)) {
+            if (!ClipStoreTestAccess::holdsOwnFile(clip, clip.url)) {
                 ++outcome.wrongEntries;
                 outcome.notes.append(QStringLiteral("listed at another clip's file: ") + clip.url);
                 continue;

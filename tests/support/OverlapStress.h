@@ -53,5 +53,9 @@ private:
     QString m_description;
 };
 
+// How undos come: as one step among the others, or also right behind any step, whatever runs
+// then (a move still copying, a rename half done), as a user may press the undo chord.
+enum class OverlapMode { mixed, undoAnyTime };
+
 // One seed on the given volumes; needs a running QCoreApplication. Leaves nothing behind.
-OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes);
+OverlapOutcome runOverlapSeed(quint32 seed, const OverlapVolumes &volumes, OverlapMode mode = OverlapMode::mixed);
