@@ -9,13 +9,21 @@
 
 namespace {
 
+// An item's name; a missing item fails the comparison instead of crashing the test.
+QString nameOf(const QAccessibleInterface *item)
+{
+    return item ? item->text(QAccessible::Name) : QStringLiteral("(no item)");
+}
+
 // The grid's children that the grid paints (headers and cards), in order, as "name|role".
 QStringList paintedChildren(QAccessibleInterface *grid)
 {
     QStringList shown;
     for (int i = 0; i < grid->childCount(); ++i) {
         QAccessibleInterface *child = grid->child(i);
-        if (child->role() == QAccessible::Button || child->role() == QAccessible::ListItem)
+        if (!child)
+            shown.append(QStringLiteral("(no item)"));
+        else if (child->role() == QAccessible::Button || child->role() == QAccessible::ListItem)
             shown.append(child->text(QAccessible::Name) + (child->role() == QAccessible::Button ? "|header" : "|card"));
     }
     return shown;
@@ -25,7 +33,7 @@ QAccessibleInterface *cardOf(QAccessibleInterface *grid, const QString &name)
 {
     for (int i = 0; i < grid->childCount(); ++i) {
         QAccessibleInterface *child = grid->child(i);
-        if (child->role() == QAccessible::ListItem && child->text(QAccessible::Name) == name)
+        if (child && child->role() == QAccessible::ListItem && child->text(QAccessible::Name) == name)
             return child;
     }
     return nullptr;
@@ -46,12 +54,15 @@ private slots:
         f.select({1});
         QVERIFY(f.show());
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&f.grid);
+        QVERIFY(grid);
         QVERIFY(grid->state().multiSelectable);
         QCOMPARE(paintedChildren(grid), (QStringList{"DCIM/A|header", "A1.mov|card", "A2.mov|card", "A3.mov|card",
                                                      "DCIM/B|header", "B4.mov|card", "B5.mov|card"}));
         for (int i = 0; i < grid->childCount(); ++i) {
-            QCOMPARE(grid->indexOfChild(grid->child(i)), i);
-            QCOMPARE(grid->child(i)->parent(), grid);
+            QAccessibleInterface *child = grid->child(i);
+            QVERIFY(child);
+            QCOMPARE(grid->indexOfChild(child), i);
+            QCOMPARE(child->parent(), grid);
         }
         QAccessibleInterface *a2 = cardOf(grid, QStringLiteral("A2.mov"));
         QVERIFY(a2);
@@ -60,7 +71,9 @@ private slots:
         QCOMPARE(a2->text(QAccessible::Help), f.clips[1].url);
         QVERIFY(a2->state().selectable);
         QVERIFY(a2->state().selected);
-        QVERIFY(!cardOf(grid, QStringLiteral("A3.mov"))->state().selected);
+        const QAccessibleInterface *a3 = cardOf(grid, QStringLiteral("A3.mov"));
+        QVERIFY(a3);
+        QVERIFY(!a3->state().selected);
         QVERIFY(!a2->state().offscreen);
         const QRect shown = f.grid.toViewport(*f.grid.cardRect(f.clips[1].id));
         QCOMPARE(a2->rect(), QRect(f.viewport()->mapToGlobal(shown.topLeft()), shown.size()));
@@ -68,6 +81,7 @@ private slots:
 
         // Collapsing A takes its cards out; the item of a card comes back the same once it opens.
         QAccessibleInterface *b4 = cardOf(grid, QStringLiteral("B4.mov"));
+        QVERIFY(b4);
         f.grid.toggleCollapsed(QStringLiteral("/Volumes/CARD/DCIM/A"));
         QCOMPARE(paintedChildren(grid), (QStringList{"DCIM/A|header", "DCIM/B|header", "B4.mov|card", "B5.mov|card"}));
         QVERIFY(!a2->isValid());
@@ -124,13 +138,16 @@ private slots:
         f.select({0, 3});
         QVERIFY(f.show());
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&f.grid);
+        QVERIFY(grid);
         QAccessibleTableInterface *table = grid->tableInterface();
         QVERIFY(table);
         QCOMPARE(table->rowCount(), 5);
         QCOMPARE(table->columnCount(), 1);
-        QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Name), QStringLiteral("B4.mov"));
-        QCOMPARE(table->cellAt(3, 0)->tableCellInterface()->rowIndex(), 3);
-        QCOMPARE(table->cellAt(3, 0), cardOf(grid, QStringLiteral("B4.mov")));
+        QAccessibleInterface *b4 = table->cellAt(3, 0);
+        QCOMPARE(nameOf(b4), QStringLiteral("B4.mov"));
+        QVERIFY(b4->tableCellInterface());
+        QCOMPARE(b4->tableCellInterface()->rowIndex(), 3);
+        QCOMPARE(b4, cardOf(grid, QStringLiteral("B4.mov")));
         QVERIFY(!table->cellAt(5, 0));
         QVERIFY(!table->cellAt(0, 1));
         QCOMPARE(table->selectedRows(), (QList<int>{0, 3}));
@@ -151,7 +168,7 @@ private slots:
         f.grid.toggleCollapsed(QStringLiteral("/card/A"));
         f.select({1, 3});
         QCOMPARE(table->rowCount(), 3);
-        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("B3.mov"));
+        QCOMPARE(nameOf(table->cellAt(0, 0)), QStringLiteral("B3.mov"));
         QCOMPARE(table->selectedRows(), QList<int>{1});
     }
 
@@ -162,23 +179,29 @@ private slots:
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:4000 B:5999 C:1")));
         QVERIFY(f.show());
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&f.grid);
+        QVERIFY(grid);
         const int painted = 3 + 10000;
         // After the headers and cards come only the scroll area's own parts.
         const int others = grid->childCount() - painted;
         QVERIFY2(others >= 0 && others <= 4, qPrintable(QString::number(others)));
         QAccessibleInterface *last = grid->child(painted - 1);
-        QCOMPARE(last->text(QAccessible::Name), QStringLiteral("C10000.mov"));
-        QCOMPARE(grid->child(4001)->role(), QAccessible::Button);
-        QCOMPARE(grid->child(4002)->text(QAccessible::Name), QStringLiteral("B4001.mov"));
+        QCOMPARE(nameOf(last), QStringLiteral("C10000.mov"));
+        const QAccessibleInterface *headerB = grid->child(4001);
+        QVERIFY(headerB);
+        QCOMPARE(headerB->role(), QAccessible::Button);
+        QCOMPARE(nameOf(grid->child(4002)), QStringLiteral("B4001.mov"));
         QCOMPARE(grid->indexOfChild(last), painted - 1);
         QVERIFY(last->state().offscreen);
         const QAccessible::Id lastID = QAccessible::uniqueId(last);
-        const QAccessible::Id firstID = QAccessible::uniqueId(grid->child(1));
+        QAccessibleInterface *first = grid->child(1);
+        QVERIFY(first);
+        const QAccessible::Id firstID = QAccessible::uniqueId(first);
 
         f.setClips(f.clips.mid(0, 9999));
-        QCOMPARE(grid->child(1)->text(QAccessible::Name), QStringLiteral("A1.mov"));
+        QAccessibleInterface *firstAfter = grid->child(1);
+        QCOMPARE(nameOf(firstAfter), QStringLiteral("A1.mov"));
         QVERIFY(!QAccessible::accessibleInterface(lastID));
-        QCOMPARE(QAccessible::uniqueId(grid->child(1)), firstID);
+        QCOMPARE(QAccessible::uniqueId(firstAfter), firstID);
     }
 
     // Offsets along the cards shown skip collapsed folders wherever they stand.
@@ -226,10 +249,12 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid, Waits::hangMs));
         QAccessibleInterface *view = QAccessible::queryAccessibleInterface(&grid);
+        QVERIFY(view);
         QCOMPARE(view->role(), QAccessible::List);
         QStringList tiles;
         for (int i = 0; i < view->childCount(); ++i) {
             QAccessibleInterface *child = view->child(i);
+            QVERIFY(child);
             QCOMPARE(view->indexOfChild(child), i);
             if (child->role() == QAccessible::ListItem)
                 tiles.append(child->text(QAccessible::Name) + ": " + child->text(QAccessible::Description));
@@ -237,6 +262,7 @@ private slots:
         QCOMPARE(tiles, (QStringList{"Day1: 12 clips", "Day2: 1 clip", "Day3: 0 clips"}));
         QAccessibleInterface *first = view->child(0);
         QAccessibleInterface *second = view->child(1);
+        QVERIFY(first && second);
         const QRect frame = grid.tileFrame(1).toAlignedRect();
         QCOMPARE(second->rect(), QRect(grid.viewport()->mapToGlobal(frame.topLeft()), frame.size()));
         QVERIFY(!second->actionInterface());
@@ -246,7 +272,9 @@ private slots:
         QVERIFY(!first->isValid());
         QCOMPARE(view->indexOfChild(second), 0);
         QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Day2"));
-        QCOMPARE(view->child(1)->text(QAccessible::Description), QStringLiteral("4 clips"));
+        const QAccessibleInterface *day3 = view->child(1);
+        QVERIFY(day3);
+        QCOMPARE(day3->text(QAccessible::Description), QStringLiteral("4 clips"));
     }
 };
 
