@@ -1,11 +1,14 @@
 #include "AutoModeGridView.h"
 #include "QuickLookPreviewCoordinator.h"
 #include "support/GridFixture.h"
+#include "support/PostedWork.h"
 #include "support/Waits.h"
 
 #include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -94,7 +97,8 @@ private slots:
     }
 
     // Each action of a card does what its gesture does: the toggle is a click, "Quick Look" the
-    // double click on the picture, "Reveal in Finder" the menu's entry.
+    // double click on the picture, "Reveal in Finder" the menu's entry. As with Qt's own buttons,
+    // the call returns first and the work follows from the event loop.
     void cardActionsDoWhatTheGesturesDo()
     {
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:2")));
@@ -109,16 +113,23 @@ private slots:
                                                       QStringLiteral("Quick Look"), QStringLiteral("Reveal in Finder")}));
 
         actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(f.taps.isEmpty());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(f.taps, QList<QUuid>{f.clips[1].id});
         QVERIFY(card->state().selected);
         // As after a click, a Shift-click ranges from this card.
         QCOMPARE(f.grid.lastSelectedID(), f.clips[1].id);
         actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(PostedWork::deliver());
         QVERIFY(!card->state().selected);
 
         actions->doAction(QStringLiteral("Reveal in Finder"));
+        QVERIFY(revealed.isEmpty());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(revealed, QStringList{f.clips[1].url});
         actions->doAction(QStringLiteral("Quick Look"));
+        QVERIFY(QuickLookPreviewCoordinator::shared().previewURLs().isEmpty());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(QuickLookPreviewCoordinator::shared().previewURLs(), QStringList{f.clips[1].url});
         QuickLookPreviewCoordinator::shared().panel()->close();
 
@@ -126,8 +137,41 @@ private slots:
         f.setClips(f.clips.mid(0, 1));
         actions->doAction(QAccessibleActionInterface::toggleAction());
         actions->doAction(QStringLiteral("Reveal in Finder"));
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(f.taps.size(), 2);
         QCOMPARE(revealed.size(), 1);
+    }
+
+    void actionOfACardGoneBeforeItsTurnDoesNothing_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("clip left") << QStringLiteral("left");
+        QTest::newRow("folder collapsed") << QStringLiteral("collapsed");
+        QTest::newRow("grid closed") << QStringLiteral("closed");
+    }
+
+    // Between the call and the work the card may stop being shown, or the grid be deleted: the
+    // work is then not done, as a click on a card no longer there does nothing.
+    void actionOfACardGoneBeforeItsTurnDoesNothing()
+    {
+        QFETCH(QString, gone);
+        QStringList revealed;
+        auto f = std::make_unique<GridFixture>(GridFixture::makeClips(QStringLiteral("A:2 B:1")));
+        f->grid.onReveal = [&revealed](const QString &path) { revealed.append(path); };
+        QVERIFY(f->show());
+        QAccessibleInterface *card = cardOf(QAccessible::queryAccessibleInterface(&f->grid), QStringLiteral("A2.mov"));
+        QVERIFY(card);
+        QAccessibleActionInterface *actions = card->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QStringLiteral("Reveal in Finder"));
+        if (gone == QLatin1String("left"))
+            f->setClips(f->clips.mid(0, 1) + f->clips.mid(2));
+        else if (gone == QLatin1String("collapsed"))
+            f->grid.toggleCollapsed(QStringLiteral("/card/A"));
+        else
+            f.reset();
+        QVERIFY(PostedWork::deliver());
+        QCOMPARE(revealed, QStringList{});
     }
 
     // The grid is a one-column table of the cards shown: its selection is the one the window
