@@ -9,7 +9,7 @@
 // What assistive technology sees of one thing a view paints instead of holding a widget for it
 // (a card, a row's cell, a tile, a header): an object without children whose texts, geometry,
 // state and actions the view answers for. The actions are those a subclass names; an action is
-// only done while the item is still shown.
+// done after its call has returned, and only if the item is then still shown.
 class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:

@@ -17,8 +17,10 @@ QStringList DropPanelAccessible::actionNames() const
 
 void DropPanelAccessible::doAction(const QString &name)
 {
+    // The tap may run the open panel modally: the caller is answered first, and a panel that
+    // is gone by then is not tapped.
     if (name == pressAction())
-        static_cast<DropPanel *>(widget())->tap();
+        QMetaObject::invokeMethod(static_cast<DropPanel *>(widget()), &DropPanel::tap, Qt::QueuedConnection);
     else
         QAccessibleWidget::doAction(name);
 }

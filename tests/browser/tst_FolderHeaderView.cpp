@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "TextLine.h"
 #include "support/GridFixture.h"
+#include "support/PostedWork.h"
 #include "support/Waits.h"
 
 #include <QAccessible>
@@ -220,6 +221,8 @@ private slots:
         QVERIFY(press);
         QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         press->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(f.grid.cardRect(f.clips[0].id));
+        QVERIFY(PostedWork::deliver());
         QVERIFY(!f.grid.cardRect(f.clips[0].id));
         QVERIFY(buttons[0]->state().collapsed);
         // A folder that leaves the grid leaves its button behind invalid.

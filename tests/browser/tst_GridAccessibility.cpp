@@ -1,13 +1,22 @@
 #include "AutoModeGridView.h"
 #include "QuickLookPreviewCoordinator.h"
 #include "support/GridFixture.h"
+#include "support/PostedWork.h"
 #include "support/Waits.h"
 
 #include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
+
 namespace {
+
+// An item's name; a missing item fails the comparison instead of crashing the test.
+QString nameOf(const QAccessibleInterface *item)
+{
+    return item ? item->text(QAccessible::Name) : QStringLiteral("(no item)");
+}
 
 // The grid's children that the grid paints (headers and cards), in order, as "name|role".
 QStringList paintedChildren(QAccessibleInterface *grid)
@@ -15,7 +24,9 @@ QStringList paintedChildren(QAccessibleInterface *grid)
     QStringList shown;
     for (int i = 0; i < grid->childCount(); ++i) {
         QAccessibleInterface *child = grid->child(i);
-        if (child->role() == QAccessible::Button || child->role() == QAccessible::ListItem)
+        if (!child)
+            shown.append(QStringLiteral("(no item)"));
+        else if (child->role() == QAccessible::Button || child->role() == QAccessible::ListItem)
             shown.append(child->text(QAccessible::Name) + (child->role() == QAccessible::Button ? "|header" : "|card"));
     }
     return shown;
@@ -25,7 +36,7 @@ QAccessibleInterface *cardOf(QAccessibleInterface *grid, const QString &name)
 {
     for (int i = 0; i < grid->childCount(); ++i) {
         QAccessibleInterface *child = grid->child(i);
-        if (child->role() == QAccessible::ListItem && child->text(QAccessible::Name) == name)
+        if (child && child->role() == QAccessible::ListItem && child->text(QAccessible::Name) == name)
             return child;
     }
     return nullptr;
@@ -46,12 +57,15 @@ private slots:
         f.select({1});
         QVERIFY(f.show());
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&f.grid);
+        QVERIFY(grid);
         QVERIFY(grid->state().multiSelectable);
         QCOMPARE(paintedChildren(grid), (QStringList{"DCIM/A|header", "A1.mov|card", "A2.mov|card", "A3.mov|card",
                                                      "DCIM/B|header", "B4.mov|card", "B5.mov|card"}));
         for (int i = 0; i < grid->childCount(); ++i) {
-            QCOMPARE(grid->indexOfChild(grid->child(i)), i);
-            QCOMPARE(grid->child(i)->parent(), grid);
+            QAccessibleInterface *child = grid->child(i);
+            QVERIFY(child);
+            QCOMPARE(grid->indexOfChild(child), i);
+            QCOMPARE(child->parent(), grid);
         }
         QAccessibleInterface *a2 = cardOf(grid, QStringLiteral("A2.mov"));
         QVERIFY(a2);
@@ -60,7 +74,9 @@ private slots:
         QCOMPARE(a2->text(QAccessible::Help), f.clips[1].url);
         QVERIFY(a2->state().selectable);
         QVERIFY(a2->state().selected);
-        QVERIFY(!cardOf(grid, QStringLiteral("A3.mov"))->state().selected);
+        const QAccessibleInterface *a3 = cardOf(grid, QStringLiteral("A3.mov"));
+        QVERIFY(a3);
+        QVERIFY(!a3->state().selected);
         QVERIFY(!a2->state().offscreen);
         const QRect shown = f.grid.toViewport(*f.grid.cardRect(f.clips[1].id));
         QCOMPARE(a2->rect(), QRect(f.viewport()->mapToGlobal(shown.topLeft()), shown.size()));
@@ -68,6 +84,7 @@ private slots:
 
         // Collapsing A takes its cards out; the item of a card comes back the same once it opens.
         QAccessibleInterface *b4 = cardOf(grid, QStringLiteral("B4.mov"));
+        QVERIFY(b4);
         f.grid.toggleCollapsed(QStringLiteral("/Volumes/CARD/DCIM/A"));
         QCOMPARE(paintedChildren(grid), (QStringList{"DCIM/A|header", "DCIM/B|header", "B4.mov|card", "B5.mov|card"}));
         QVERIFY(!a2->isValid());
@@ -80,7 +97,8 @@ private slots:
     }
 
     // Each action of a card does what its gesture does: the toggle is a click, "Quick Look" the
-    // double click on the picture, "Reveal in Finder" the menu's entry.
+    // double click on the picture, "Reveal in Finder" the menu's entry. As with Qt's own buttons,
+    // the call returns first and the work follows from the event loop.
     void cardActionsDoWhatTheGesturesDo()
     {
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:2")));
@@ -95,16 +113,23 @@ private slots:
                                                       QStringLiteral("Quick Look"), QStringLiteral("Reveal in Finder")}));
 
         actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(f.taps.isEmpty());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(f.taps, QList<QUuid>{f.clips[1].id});
         QVERIFY(card->state().selected);
         // As after a click, a Shift-click ranges from this card.
         QCOMPARE(f.grid.lastSelectedID(), f.clips[1].id);
         actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(PostedWork::deliver());
         QVERIFY(!card->state().selected);
 
         actions->doAction(QStringLiteral("Reveal in Finder"));
+        QVERIFY(revealed.isEmpty());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(revealed, QStringList{f.clips[1].url});
         actions->doAction(QStringLiteral("Quick Look"));
+        QVERIFY(QuickLookPreviewCoordinator::shared().previewURLs().isEmpty());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(QuickLookPreviewCoordinator::shared().previewURLs(), QStringList{f.clips[1].url});
         QuickLookPreviewCoordinator::shared().panel()->close();
 
@@ -112,8 +137,41 @@ private slots:
         f.setClips(f.clips.mid(0, 1));
         actions->doAction(QAccessibleActionInterface::toggleAction());
         actions->doAction(QStringLiteral("Reveal in Finder"));
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(f.taps.size(), 2);
         QCOMPARE(revealed.size(), 1);
+    }
+
+    void actionOfACardGoneBeforeItsTurnDoesNothing_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("clip left") << QStringLiteral("left");
+        QTest::newRow("folder collapsed") << QStringLiteral("collapsed");
+        QTest::newRow("grid closed") << QStringLiteral("closed");
+    }
+
+    // Between the call and the work the card may stop being shown, or the grid be deleted: the
+    // work is then not done, as a click on a card no longer there does nothing.
+    void actionOfACardGoneBeforeItsTurnDoesNothing()
+    {
+        QFETCH(QString, gone);
+        QStringList revealed;
+        auto f = std::make_unique<GridFixture>(GridFixture::makeClips(QStringLiteral("A:2 B:1")));
+        f->grid.onReveal = [&revealed](const QString &path) { revealed.append(path); };
+        QVERIFY(f->show());
+        QAccessibleInterface *card = cardOf(QAccessible::queryAccessibleInterface(&f->grid), QStringLiteral("A2.mov"));
+        QVERIFY(card);
+        QAccessibleActionInterface *actions = card->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QStringLiteral("Reveal in Finder"));
+        if (gone == QLatin1String("left"))
+            f->setClips(f->clips.mid(0, 1) + f->clips.mid(2));
+        else if (gone == QLatin1String("collapsed"))
+            f->grid.toggleCollapsed(QStringLiteral("/card/A"));
+        else
+            f.reset();
+        QVERIFY(PostedWork::deliver());
+        QCOMPARE(revealed, QStringList{});
     }
 
     // The grid is a one-column table of the cards shown: its selection is the one the window
@@ -124,13 +182,16 @@ private slots:
         f.select({0, 3});
         QVERIFY(f.show());
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&f.grid);
+        QVERIFY(grid);
         QAccessibleTableInterface *table = grid->tableInterface();
         QVERIFY(table);
         QCOMPARE(table->rowCount(), 5);
         QCOMPARE(table->columnCount(), 1);
-        QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Name), QStringLiteral("B4.mov"));
-        QCOMPARE(table->cellAt(3, 0)->tableCellInterface()->rowIndex(), 3);
-        QCOMPARE(table->cellAt(3, 0), cardOf(grid, QStringLiteral("B4.mov")));
+        QAccessibleInterface *b4 = table->cellAt(3, 0);
+        QCOMPARE(nameOf(b4), QStringLiteral("B4.mov"));
+        QVERIFY(b4->tableCellInterface());
+        QCOMPARE(b4->tableCellInterface()->rowIndex(), 3);
+        QCOMPARE(b4, cardOf(grid, QStringLiteral("B4.mov")));
         QVERIFY(!table->cellAt(5, 0));
         QVERIFY(!table->cellAt(0, 1));
         QCOMPARE(table->selectedRows(), (QList<int>{0, 3}));
@@ -151,7 +212,7 @@ private slots:
         f.grid.toggleCollapsed(QStringLiteral("/card/A"));
         f.select({1, 3});
         QCOMPARE(table->rowCount(), 3);
-        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("B3.mov"));
+        QCOMPARE(nameOf(table->cellAt(0, 0)), QStringLiteral("B3.mov"));
         QCOMPARE(table->selectedRows(), QList<int>{1});
     }
 
@@ -162,23 +223,29 @@ private slots:
         GridFixture f(GridFixture::makeClips(QStringLiteral("A:4000 B:5999 C:1")));
         QVERIFY(f.show());
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&f.grid);
+        QVERIFY(grid);
         const int painted = 3 + 10000;
         // After the headers and cards come only the scroll area's own parts.
         const int others = grid->childCount() - painted;
         QVERIFY2(others >= 0 && others <= 4, qPrintable(QString::number(others)));
         QAccessibleInterface *last = grid->child(painted - 1);
-        QCOMPARE(last->text(QAccessible::Name), QStringLiteral("C10000.mov"));
-        QCOMPARE(grid->child(4001)->role(), QAccessible::Button);
-        QCOMPARE(grid->child(4002)->text(QAccessible::Name), QStringLiteral("B4001.mov"));
+        QCOMPARE(nameOf(last), QStringLiteral("C10000.mov"));
+        const QAccessibleInterface *headerB = grid->child(4001);
+        QVERIFY(headerB);
+        QCOMPARE(headerB->role(), QAccessible::Button);
+        QCOMPARE(nameOf(grid->child(4002)), QStringLiteral("B4001.mov"));
         QCOMPARE(grid->indexOfChild(last), painted - 1);
         QVERIFY(last->state().offscreen);
         const QAccessible::Id lastID = QAccessible::uniqueId(last);
-        const QAccessible::Id firstID = QAccessible::uniqueId(grid->child(1));
+        QAccessibleInterface *first = grid->child(1);
+        QVERIFY(first);
+        const QAccessible::Id firstID = QAccessible::uniqueId(first);
 
         f.setClips(f.clips.mid(0, 9999));
-        QCOMPARE(grid->child(1)->text(QAccessible::Name), QStringLiteral("A1.mov"));
+        QAccessibleInterface *firstAfter = grid->child(1);
+        QCOMPARE(nameOf(firstAfter), QStringLiteral("A1.mov"));
         QVERIFY(!QAccessible::accessibleInterface(lastID));
-        QCOMPARE(QAccessible::uniqueId(grid->child(1)), firstID);
+        QCOMPARE(QAccessible::uniqueId(firstAfter), firstID);
     }
 
     // Offsets along the cards shown skip collapsed folders wherever they stand.
@@ -226,10 +293,12 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid, Waits::hangMs));
         QAccessibleInterface *view = QAccessible::queryAccessibleInterface(&grid);
+        QVERIFY(view);
         QCOMPARE(view->role(), QAccessible::List);
         QStringList tiles;
         for (int i = 0; i < view->childCount(); ++i) {
             QAccessibleInterface *child = view->child(i);
+            QVERIFY(child);
             QCOMPARE(view->indexOfChild(child), i);
             if (child->role() == QAccessible::ListItem)
                 tiles.append(child->text(QAccessible::Name) + ": " + child->text(QAccessible::Description));
@@ -237,6 +306,7 @@ private slots:
         QCOMPARE(tiles, (QStringList{"Day1: 12 clips", "Day2: 1 clip", "Day3: 0 clips"}));
         QAccessibleInterface *first = view->child(0);
         QAccessibleInterface *second = view->child(1);
+        QVERIFY(first && second);
         const QRect frame = grid.tileFrame(1).toAlignedRect();
         QCOMPARE(second->rect(), QRect(grid.viewport()->mapToGlobal(frame.topLeft()), frame.size()));
         QVERIFY(!second->actionInterface());
@@ -246,7 +316,9 @@ private slots:
         QVERIFY(!first->isValid());
         QCOMPARE(view->indexOfChild(second), 0);
         QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Day2"));
-        QCOMPARE(view->child(1)->text(QAccessible::Description), QStringLiteral("4 clips"));
+        const QAccessibleInterface *day3 = view->child(1);
+        QVERIFY(day3);
+        QCOMPARE(day3->text(QAccessible::Description), QStringLiteral("4 clips"));
     }
 };
 

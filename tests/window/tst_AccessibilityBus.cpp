@@ -16,8 +16,10 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -27,12 +29,15 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 const char appModeVariable[] = "PLIVONDO_A11Y_BUS_APP";
 constexpr int clipCount = 8;
 
-// What the program does in app mode: the window, empty, whose open panel says it ran and then
+// What the program does in app mode: the window, empty, whose open panel says it opened, stands
+// open as a modal panel does (the event loop running) until the test sends a line, and then
 // finds clips, as a user picking files would.
 int runApp(int argc, char **argv)
 {
@@ -42,6 +47,10 @@ int runApp(int argc, char **argv)
     view.setOpenPanelRunner([&view](QWidget *) {
         std::fputs("open panel\n", stdout);
         std::fflush(stdout);
+        QEventLoop standing;
+        QSocketNotifier closing(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&closing, &QSocketNotifier::activated, &standing, &QEventLoop::quit);
+        standing.exec();
         QTimer::singleShot(0, &view, [&view] { SeededClips::seed(*view.store(), clipCount); });
         return QStringList{};
     });
@@ -299,17 +308,21 @@ private slots:
     }
 
     // The empty clip panel is found by its hint and opens the open panel when pressed; with
-    // clips shown it is named "Drop files".
+    // clips shown it is named "Drop files". The press is answered while the panel stands open:
+    // a reader that waited for the panel to close would give up on the call.
     void dropPanelOpensTheOpenPanel()
     {
         const QString hint = QString::fromUtf8("Drop files or folder \u2014 .mov .mp4 .mxf .braw .jpg .png .raw .wav");
         const std::optional<SpiRef> panel = client->findOne(appRoot, QStringLiteral("panel"), hint);
         QVERIFY(panel);
         QCOMPARE(client->description(*panel), QStringLiteral("Drop target: files and folders dropped here are imported"));
-        QVERIFY(client->doAction(*panel, QStringLiteral("Press")));
+        const bool answered = client->doAction(*panel, QStringLiteral("Press"));
         QTRY_VERIFY_WITH_TIMEOUT(app.canReadLine(), Waits::hangMs);
         QCOMPARE(app.readLine().trimmed(), QByteArray("open panel"));
+        // Closed before judging the answer, so that the tests after this one find the clips.
+        QVERIFY(app.write("close\n") > 0);
         QTRY_COMPARE_WITH_TIMEOUT(client->name(*panel), QStringLiteral("Drop files"), Waits::hangMs);
+        QVERIFY2(answered, "the press was not answered while the open panel stood");
     }
 
     // Each card is a list item named by its file; toggled through its action, or through the

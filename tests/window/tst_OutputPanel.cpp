@@ -11,6 +11,7 @@
 #include "RenameBar.h"
 #include "support/PanelFixture.h"
 #include "support/PlaceholderInspection.h"
+#include "support/PostedWork.h"
 #include "support/RenameGate.h"
 #include "support/StallWatchdog.h"
 #include "support/Waits.h"
@@ -184,6 +185,8 @@ private slots:
         QVERIFY(press);
         QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         press->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(fx.store().prefixes().contains(clips[1].id));
+        QVERIFY(PostedWork::deliver());
         QVERIFY(!fx.store().prefixes().contains(clips[1].id));
         QCOMPARE(fx.store().prefixes().size(), 2);
         // Its row is gone: the button is left behind invalid, the others follow their rows.
@@ -191,6 +194,7 @@ private slots:
         QCOMPARE(buttons[2]->text(QAccessible::Description), QString::fromUtf8("A001.mov \u2192 P_A001.mov"));
         QCOMPARE(output->indexOfChild(buttons[2]), 1);
         press->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(fx.store().prefixes().size(), 2);
     }
 

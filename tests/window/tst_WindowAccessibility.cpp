@@ -6,6 +6,7 @@
 #include "ListModeView.h"
 #include "ListRowsView.h"
 #include "SplitterHandle.h"
+#include "support/PostedWork.h"
 #include "support/SeededClips.h"
 #include "support/WidgetHelpers.h"
 #include "support/WindowTestMain.h"
@@ -15,18 +16,20 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
-// A shown window whose open panel only counts its runs.
+// A shown window whose open panel only counts its runs, in a counter that may outlive it.
 struct Window
 {
     ContentView view;
-    int openPanelRuns = 0;
+    std::shared_ptr<int> openPanelRuns = std::make_shared<int>(0);
 
     Window()
     {
-        view.setOpenPanelRunner([this](QWidget *) {
-            ++openPanelRuns;
+        view.setOpenPanelRunner([runs = openPanelRuns](QWidget *) {
+            ++*runs;
             return QStringList{};
         });
         view.resize(1240, 1100);
@@ -51,11 +54,13 @@ class WindowAccessibilityTest : public QObject
 
 private slots:
     // The clip panel is named by what it invites, takes a press as a click, and says what it
-    // takes when dropped on.
+    // takes when dropped on. The press returns before the open panel opens, as Qt's own buttons
+    // return before their click: a screen reader waits for the answer while the panel stands.
     void dropPanelIsNamedAndPressable()
     {
         Window w;
         QAccessibleInterface *panel = w.of(w.view.dropPanel());
+        QVERIFY(panel);
         QCOMPARE(panel->role(), QAccessible::Grouping);
         QCOMPARE(panel->text(QAccessible::Name),
                  QString::fromUtf8("Drop files or folder \u2014 .mov .mp4 .mxf .braw .jpg .png .raw .wav"));
@@ -65,13 +70,29 @@ private slots:
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(w.openPanelRuns, 1);
+        QCOMPARE(*w.openPanelRuns, 0);
+        QVERIFY(PostedWork::deliver());
+        QCOMPARE(*w.openPanelRuns, 1);
 
         // With clips shown a click opens nothing, and so does the press.
         SeededClips::seed(*w.view.store(), 3);
         QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Drop files"));
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(w.openPanelRuns, 1);
+        QVERIFY(PostedWork::deliver());
+        QCOMPARE(*w.openPanelRuns, 1);
+    }
+
+    // A window closed between the press and its turn opens no panel over nothing.
+    void dropPanelPressedAsTheWindowClosesOpensNothing()
+    {
+        auto w = std::make_unique<Window>();
+        const std::shared_ptr<int> runs = w->openPanelRuns;
+        QAccessibleInterface *panel = w->of(w->view.dropPanel());
+        QVERIFY(panel && panel->actionInterface());
+        panel->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        w.reset();
+        QVERIFY(PostedWork::deliver());
+        QCOMPARE(*runs, 0);
     }
 
     void splitterValueIsThePanelHeight_data()
@@ -173,6 +194,7 @@ private slots:
         QVERIFY(table->cellAt(4, 7)->state().selected);
         QVERIFY(!table->cellAt(5, 7)->state().selected);
         table->cellAt(2, 5)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(PostedWork::deliver());
         QVERIFY(table->selectRow(7));
         QVERIFY(table->unselectRow(1));
         QCOMPARE(w.view.store()->selectedIDs(), w.ids(clips, {2, 4, 7}));
@@ -191,6 +213,8 @@ private slots:
         QCOMPARE(table->selectedRows(), QList<int>{6});
         QVERIFY(table->selectRow(2));
         table->cellAt(6, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(w.view.store()->selectedIDs(), w.ids(clips, {2, 6}));
+        QVERIFY(PostedWork::deliver());
         QCOMPARE(w.view.store()->selectedIDs(), w.ids(clips, {2}));
     }
 
