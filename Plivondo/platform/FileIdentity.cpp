@@ -19,6 +19,33 @@ constexpr qint64 xfs = 0x58465342;
 constexpr qint64 btrfs = 0x9123683E;
 constexpr qint64 tmpfs = 0x01021994;
 
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U  // kernels from 6.8 tell it; older ones leave it out
+#endif
+constexpr unsigned wanted = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID_UNIQUE;
+
+// Whether the mount sx lies on keeps inode numbers; askFileSystem is statfs on it. A mount's
+// file system does not change while it is mounted, and a unique mount id is never given to
+// another mount: the last answer serves every file of a run on one volume without asking again.
+template <typename AskFileSystem>
+bool inodeNumbersLast(const struct statx &sx, AskFileSystem askFileSystem)
+{
+    struct Known
+    {
+        quint64 mount = 0;
+        bool lasts = false;
+    };
+    thread_local Known known;
+    const bool mountKnown = sx.stx_mask & STATX_MNT_ID_UNIQUE;
+    if (mountKnown && known.mount != 0 && known.mount == sx.stx_mnt_id)
+        return known.lasts;
+    struct statfs fs;
+    const bool lasts = askFileSystem(&fs) && FileIdentity::keepsInodeNumbers(qint64(fs.f_type));
+    if (mountKnown)
+        known = {sx.stx_mnt_id, lasts};
+    return lasts;
+}
+
 FileIdentity fromStatx(const struct statx &sx, bool inodeLasts)
 {
     FileIdentity identity;
@@ -50,23 +77,22 @@ FileIdentity FileIdentity::of(const QString &path)
         return {};
     const QByteArray name = QFile::encodeName(path);
     struct statx sx;
-    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, wanted, &sx) != 0)
         return {};
-    // A link lives on its folder's file system; statfs would follow it.
-    struct statfs fs;
-    const QByteArray where = S_ISLNK(sx.stx_mode) ? QFile::encodeName(FileName::parentFolder(path)) : name;
-    const bool inodeLasts = ::statfs(where.constData(), &fs) == 0 && keepsInodeNumbers(qint64(fs.f_type));
-    return fromStatx(sx, inodeLasts);
+    return fromStatx(sx, inodeNumbersLast(sx, [&](struct statfs *fs) {
+                         // A link lives on its folder's file system; statfs would follow it.
+                         const QByteArray where =
+                             S_ISLNK(sx.stx_mode) ? QFile::encodeName(FileName::parentFolder(path)) : name;
+                         return ::statfs(where.constData(), fs) == 0;
+                     }));
 }
 
 FileIdentity FileIdentity::ofOpen(int fd)
 {
     struct statx sx;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, wanted, &sx) != 0)
         return {};
-    struct statfs fs;
-    const bool inodeLasts = ::fstatfs(fd, &fs) == 0 && keepsInodeNumbers(qint64(fs.f_type));
-    return fromStatx(sx, inodeLasts);
+    return fromStatx(sx, inodeNumbersLast(sx, [&](struct statfs *fs) { return ::fstatfs(fd, fs) == 0; }));
 }
 
 bool FileIdentity::matches(const struct stat &st) const

@@ -511,11 +511,10 @@ std::optional<ErrorValue> moveFile(const QString &source, const QString &target,
         return broken;
 
     auto renamed = [&]() -> std::optional<ErrorValue> {
-        // Known from now on by what the file system says of it under its new name.
-        if (arrived) {
-            const FileIdentity now = FileIdentity::of(target);
-            *arrived = now.isNull() ? own : now;
-        }
+        // A rename within one file system keeps all that the identity holds: the identity
+        // read a moment ago is what the file system says of it under its new name.
+        if (arrived)
+            *arrived = own.isNull() ? FileIdentity::of(target) : own;
         return std::nullopt;
     };
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
