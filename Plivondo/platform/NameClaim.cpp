@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -17,6 +19,24 @@
 #endif
 
 namespace {
+
+// Tests' hook; a rename without it pays one flag read.
+std::mutex hookMutex;
+NameClaim::LinkStepHook linkStepHook;
+std::atomic<bool> linkFallbackTaken{false};
+
+void reachLinkStep(const QByteArray &from)
+{
+    if (!linkFallbackTaken.load(std::memory_order_acquire))
+        return;
+    NameClaim::LinkStepHook hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = linkStepHook;
+    }
+    if (hook)
+        hook(QFile::decodeName(from));
+}
 
 // Folder and name of an absolute path, as bytes.
 std::pair<QByteArray, QByteArray> splitPath(const QByteArray &path)
@@ -79,6 +99,11 @@ QByteArray takeAside(const QByteArray &path)
     return {};
 }
 
+bool isSameItem(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Gives a file that was taken aside its name back; should another file have taken that name
 // meanwhile, the first free "name (n)" beside it, so that it is never left hidden.
 void putBack(const QByteArray &aside, const QByteArray &path)
@@ -98,8 +123,19 @@ void putBack(const QByteArray &aside, const QByteArray &path)
 
 } // namespace
 
+void NameClaim::setLinkFallbackForTesting(LinkStepHook afterLink)
+{
+    std::lock_guard lock(hookMutex);
+    linkFallbackTaken.store(bool(afterLink), std::memory_order_release);
+    linkStepHook = std::move(afterLink);
+}
+
 int NameClaim::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
+    if (linkFallbackTaken.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
     return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
 }
 
@@ -117,10 +153,17 @@ int NameClaim::claim(const QByteArray &from, const QByteArray &to)
 
     // No atomic no-replace rename here: a hard link fails on an existing name just the same.
     if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
+        struct stat linked;
+        if (::lstat(to.constData(), &linked) != 0)
+            return -1;
+        reachLinkStep(from);
+        // A rename onto the old name replaces without asking: by now it may stand for another
+        // file, which stays. Ours has its new name either way.
+        const auto isLinked = [&](const struct stat &now) { return isSameItem(now, linked); };
+        if (removeIfStill(from, isLinked) != Removal::failed)
             return 0;
         const int err = errno;
-        ::unlink(to.constData());
+        removeIfStill(to, isLinked);
         errno = err;
         return -1;
     }

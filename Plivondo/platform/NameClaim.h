@@ -28,4 +28,9 @@ public:
     // back under its name. On `failed` errno tells why; `gone` means nothing had the name.
     enum class Removal { removed, gone, kept, failed };
     static Removal removeIfStill(const QByteArray &path, const std::function<bool(const struct stat &)> &isOurs);
+
+    // While set, the no-replace rename is refused as unsupported, and `afterLink` runs right
+    // after each link of the fallback, with the old name.
+    using LinkStepHook = std::function<void(const QString &from)>;
+    static void setLinkFallbackForTesting(LinkStepHook afterLink);
 };
