@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -35,7 +37,8 @@ public:
         unsigned char type;
     };
 
-    explicit VisibleEntries(const std::string &folder)
+    // With leftovers, the hidden files that file work left are kept there, in name order.
+    VisibleEntries(const std::string &folder, std::vector<std::pair<std::string, HiddenName::Reading>> *leftovers)
     {
         DIR *dir = ::opendir(folder.c_str());
         if (!dir)
@@ -44,8 +47,14 @@ public:
         size_t count = 0;
         while (const dirent *ent = ::readdir(dir)) {
             // Dot entries are hidden by convention; that also skips "." and "..".
-            if (ent->d_name[0] == '.')
+            if (ent->d_name[0] == '.') {
+                if (leftovers && ent->d_type != DT_DIR) {
+                    const QByteArray name = QByteArray::fromRawData(ent->d_name, qsizetype(std::strlen(ent->d_name)));
+                    if (std::optional<HiddenName::Reading> reading = HiddenName::read(name))
+                        leftovers->emplace_back(ent->d_name, std::move(*reading));
+                }
                 continue;
+            }
             m_names.push_back(char(ent->d_type));
             m_names.append(ent->d_name);
             m_names.push_back('\0');
@@ -60,6 +69,8 @@ public:
         }
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry &a, const Entry &b) { return std::strcmp(a.name, b.name) < 0; });
+        if (leftovers)
+            std::sort(leftovers->begin(), leftovers->end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     }
 
     qsizetype size() const { return qsizetype(m_entries.size()); }
@@ -87,13 +98,18 @@ bool decodesFaithfully(const char *name, size_t length, QString *text)
 // Files under a folder whose name does not decode are skipped as well, and told under
 // `undecodableIn`, the nearest folder above them whose path does.
 void walk(const std::string &folder, const QString *undecodableIn, QStringList &out,
-          QList<FileOps::UndecodableFile> *undecodable)
+          QList<FileOps::UndecodableFile> *undecodable, QList<FileOps::Leftover> *leftovers)
 {
     const QString here = undecodableIn ? QString() : QFile::decodeName(QByteArray::fromStdString(folder));
     const std::string parent = folder == "/" ? std::string() : folder;
     // Folder and names are decoded faithfully: their texts joined are the paths' texts.
     const QString prefix = (folder == "/" ? QString() : here) + QLatin1Char('/');
-    const VisibleEntries entries(folder);
+    std::vector<std::pair<std::string, HiddenName::Reading>> left;
+    const VisibleEntries entries(folder, leftovers ? &left : nullptr);
+    for (auto &[name, reading] : left) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(parent + '/' + name));
+        leftovers->append({path, reading.kind, std::move(reading.ownName)});
+    }
     if (out.capacity() < out.size() + entries.size())
         out.reserve(std::max(out.size() + entries.size(), 2 * out.capacity()));
     for (const VisibleEntries::Entry &entry : entries) {
@@ -114,7 +130,7 @@ void walk(const std::string &folder, const QString *undecodableIn, QStringList &
         const QLatin1String asciiName(entry.name, qsizetype(entry.length));
         const QString *skippedIn = undecodableIn ? undecodableIn : decodes ? nullptr : &here;
         if (type == DT_DIR) {
-            walk(path(), skippedIn, out, undecodable);
+            walk(path(), skippedIn, out, undecodable, leftovers);
             continue;
         }
         // A link counts as the file it points to; links to folders are not followed, so a link
@@ -168,13 +184,14 @@ QList<FileOps::Entry> FileOps::entriesIn(const QString &folder, const QString &p
     return entries;
 }
 
-QStringList FileOps::visibleFilesUnder(const QString &folder, QList<UndecodableFile> *undecodable)
+QStringList FileOps::visibleFilesUnder(const QString &folder, QList<UndecodableFile> *undecodable,
+                                       QList<Leftover> *leftovers)
 {
     QStringList out;
     if (!isDirectory(folder))
         return out;
     const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    walk(QFile::encodeName(root).toStdString(), nullptr, out, undecodable);
+    walk(QFile::encodeName(root).toStdString(), nullptr, out, undecodable, leftovers);
     return out;
 }
 

@@ -1,11 +1,13 @@
 #include "FileOps.h"
 
 #include "FileName.h"
+#include "HiddenName.h"
+#include "NameClaim.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -13,10 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -127,11 +125,15 @@ std::optional<ErrorValue> linkThatWouldBreak(const QString &source, const QStrin
                                  + QStringLiteral(" from there."));
 }
 
+// Tests' hook; a move without it pays one flag read at each point.
 std::mutex copyHookMutex;
 FileOps::CopyStepHook copyStepHook;
+std::atomic<bool> copyHookSet{false};
 
 void reachCopyStep(FileOps::CopyStep step, const QString &source)
 {
+    if (!copyHookSet.load(std::memory_order_acquire))
+        return;
     FileOps::CopyStepHook hook;
     {
         std::lock_guard lock(copyHookMutex);
@@ -188,11 +190,6 @@ struct Fd
     }
 };
 
-bool isNotSupported(int err)
-{
-    return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
-}
-
 void syncFolder(const QByteArray &folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -202,125 +199,25 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
-// A hidden name in folder that is most likely free.
-QByteArray hiddenName(const QByteArray &folder)
+// A new empty file under a hidden name in folder, the name telling it is a copy of ownName in
+// the making; the descriptor is open for writing.
+int createHiddenTemp(const QByteArray &folder, const QByteArray &ownName, int mode, QByteArray *tempPath)
 {
-    return folder + "/.plivondo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-}
-
-// A new empty file with a hidden, unused name in folder; the descriptor is open for writing.
-int createHiddenTemp(const QByteArray &folder, int mode, QByteArray *tempPath)
-{
+    QByteArray own = ownName;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = hiddenName(folder);
+        const QByteArray candidate = HiddenName::newPath(folder, HiddenName::Kind::partialCopy, own);
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *tempPath = candidate;
             return fd;
         }
-        if (errno != EEXIST)
+        if (errno == ENAMETOOLONG && !own.isEmpty())
+            own.clear();
+        else if (errno != EEXIST)
             return -1;
     }
     errno = EEXIST;
     return -1;
-}
-
-// Gives the file at `from` the name `to` without ever replacing what is at `to`. On success
-// `from` is gone; on failure both stay as they were and errno tells why.
-int claimName(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (!isNotSupported(errno))
-        return -1;
-
-    // No atomic no-replace rename here: a hard link fails on an existing name just the same.
-    if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
-            return 0;
-        const int err = errno;
-        ::unlink(to.constData());
-        errno = err;
-        return -1;
-    }
-    if (errno != EPERM && !isNotSupported(errno) && errno != EMLINK)
-        return -1;
-
-    // Neither (some FUSE volumes): hold the name with an empty file of our own, then rename
-    // onto that placeholder. Only our own empty file can be replaced this way.
-    struct stat fromStat;
-    if (::lstat(from.constData(), &fromStat) != 0)
-        return -1;
-    if (!S_ISREG(fromStat.st_mode)) {
-        errno = ENOTSUP;
-        return -1;
-    }
-    Fd placeholder(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (placeholder.fd < 0)
-        return -1;
-    struct stat held;
-    ::fstat(placeholder.fd, &held);
-    if (::rename(from.constData(), to.constData()) == 0)
-        return 0;
-    const int err = errno;
-    struct stat now;
-    if (::lstat(to.constData(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
-        ::unlink(to.constData());
-    errno = err;
-    return -1;
-}
-
-// Gives a file that was taken aside its name back; should another file have taken that name
-// meanwhile, the first free "name (n)" beside it, so that it is never left hidden.
-void putBack(const QByteArray &aside, const QByteArray &path)
-{
-    if (claimName(aside, path) == 0 || errno != EEXIST)
-        return;
-    const QString name = FileName::lastComponent(QFile::decodeName(path));
-    const QString folder = FileName::parentFolder(QFile::decodeName(path));
-    const QString extension = FileName::extension(name);
-    for (int n = 2; n < 100; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + FileName::baseName(name) + QStringLiteral(" (")
-            + QString::number(n) + QLatin1Char(')') + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
-        if (claimName(aside, QFile::encodeName(candidate)) == 0 || errno != EEXIST)
-            return;
-    }
-}
-
-enum class Removal { removed, gone, kept, failed };
-
-// Removes the file at path only while it is the one meant (isOurs holds for it), never by its
-// name alone: it is first taken out of the way under a hidden name in its folder, so that what is
-// checked is exactly what is removed, and anything else goes back under its name. On `failed`
-// errno tells why; `gone` means nothing had the name.
-Removal removeIfStill(const QByteArray &path, const std::function<bool(const struct stat &)> &isOurs)
-{
-    const QByteArray folder = QFile::encodeName(FileName::parentFolder(QFile::decodeName(path)));
-    QByteArray aside;
-    for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
-        const QByteArray candidate = hiddenName(folder);
-        if (claimName(path, candidate) == 0)
-            aside = candidate;
-        else if (errno == ENOENT)
-            return Removal::gone;
-        else if (errno != EEXIST)
-            return Removal::failed;
-    }
-    if (aside.isEmpty()) {
-        errno = EEXIST;
-        return Removal::failed;
-    }
-    struct stat st;
-    if (::lstat(aside.constData(), &st) == 0 && isOurs(st)) {
-        if (::unlink(aside.constData()) == 0)
-            return Removal::removed;
-        const int err = errno;
-        putBack(aside, path);
-        errno = err;
-        return Removal::failed;
-    }
-    putBack(aside, path);
-    return Removal::kept;
 }
 
 // The name has passed to another file than the one meant.
@@ -390,7 +287,7 @@ int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mo
                          const std::function<bool(int fd)> &fill, Claim claim = Claim::withoutReplacing)
 {
     QByteArray temp;
-    Fd out(createHiddenTemp(folder, mode, &temp));
+    Fd out(createHiddenTemp(folder, dst.mid(dst.lastIndexOf('/') + 1), mode, &temp));
     if (out.fd < 0)
         return errno;
     auto fail = [&](int err) {
@@ -406,7 +303,7 @@ int writeHiddenThenClaim(const QByteArray &folder, const QByteArray &dst, int mo
     if (out.release() != 0)
         return fail(errno);
     const int claimed = claim == Claim::replacing ? ::rename(temp.constData(), dst.constData())
-                                                  : claimName(temp, dst);
+                                                  : NameClaim::claim(temp, dst);
     if (claimed != 0)
         return fail(errno);
     syncFolder(folder);
@@ -458,6 +355,7 @@ std::optional<ErrorValue> copyThenRemove(const QString &source, const QString &t
         copy = FileIdentity::ofOpen(out);
         if (beforeCopyAppears)
             beforeCopyAppears(copy);
+        reachCopyStep(FileOps::CopyStep::written, source);
         return true;
     });
     if (changedWhileCopied)
@@ -470,11 +368,12 @@ std::optional<ErrorValue> copyThenRemove(const QString &source, const QString &t
     // under its old name): that file is not ours to remove, and the copy would be a stray twin.
     // Written to since the copy ended: the copy lacks the latest bytes, the source keeps them.
     bool sameFile = true;
-    const Removal removal = removeIfStill(src, [&](const struct stat &now) {
+    const NameClaim::Removal removal = NameClaim::removeIfStill(src, [&](const struct stat &now) {
+        reachCopyStep(FileOps::CopyStep::sourceSetAside, source);
         sameFile = now.st_dev == st.st_dev && now.st_ino == st.st_ino;
         return sameFile && unchangedSince(copiedFrom, now);
     });
-    if (removal == Removal::removed) {
+    if (removal == NameClaim::Removal::removed) {
         if (arrived)
             *arrived = copy;
         return std::nullopt;
@@ -482,11 +381,11 @@ std::optional<ErrorValue> copyThenRemove(const QString &source, const QString &t
     // The source must stay whole and single: take the copy back out again, if it is still ours
     // to take (something else may have come to have its name since).
     const int err = errno;
-    removeIfStill(dst, [&](const struct stat &now) { return copy.matches(now); });
+    NameClaim::removeIfStill(dst, [&](const struct stat &now) { return copy.matches(now); });
     switch (removal) {
-    case Removal::gone:
+    case NameClaim::Removal::gone:
         return moveError(ENOENT, source, target);
-    case Removal::kept:
+    case NameClaim::Removal::kept:
         return sameFile ? changedWhileCopiedError(source, target) : moveError(ENOENT, source, target);
     default:
         return moveError(err, source, target, FileName::parentFolder(source));
@@ -517,16 +416,16 @@ std::optional<ErrorValue> moveFile(const QString &source, const QString &target,
             *arrived = own.isNull() ? FileIdentity::of(target) : own;
         return std::nullopt;
     };
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+    if (NameClaim::renameNoReplace(src, dst) == 0)
         return renamed();
     int err = errno;
     if (err == EXDEV)
         return copyThenRemove(source, target, own, arrived, beforeCopyAppears);
-    if (!isNotSupported(err))
+    if (!NameClaim::isNotSupported(err))
         return moveError(err, source, target);
 
     // Older kernels or filesystems without the flag.
-    if (claimName(src, dst) == 0)
+    if (NameClaim::claim(src, dst) == 0)
         return renamed();
     err = errno;
     if (err == EXDEV)
@@ -539,6 +438,7 @@ std::optional<ErrorValue> moveFile(const QString &source, const QString &target,
 void FileOps::setCopyStepHookForTesting(CopyStepHook hook)
 {
     std::lock_guard lock(copyHookMutex);
+    copyHookSet.store(bool(hook), std::memory_order_release);
     copyStepHook = std::move(hook);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ErrorValue.h"
 #include "FileIdentity.h"
+#include "HiddenName.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,9 +40,10 @@ public:
     // whole, and its copy is taken back.
     static std::optional<ErrorValue> moveByCopy(const QString &source, const QString &target);
     // Tests change the source at an exact point: right before its bytes are copied, and once the
-    // copy holds the target name but the source is still there. Called on the moving thread; an
-    // empty function removes it.
-    enum class CopyStep { copying, copied };
+    // copy holds the target name but the source is still there; or they end the process where a
+    // crash would leave hidden files: once the copy is written but has no name yet, and once the
+    // source is set aside to be removed. Called on the moving thread; an empty function removes it.
+    enum class CopyStep { copying, written, copied, sourceSetAside };
     using CopyStepHook = std::function<void(CopyStep step, const QString &source)>;
     static void setCopyStepHookForTesting(CopyStepHook hook);
 
@@ -60,12 +62,21 @@ public:
     // Files whose path does not decode to text and back to the same bytes are not returned (no
     // path built from their text would name them); they are told in undecodable, each under the
     // nearest folder above it whose path decodes, with its name as text decodes it.
+    // Files that file work left under its hidden names when the program died in its middle are
+    // told in leftovers, each folder's in name order.
     struct UndecodableFile
     {
         QString folder;
         QString lossyName;
     };
-    static QStringList visibleFilesUnder(const QString &folder, QList<UndecodableFile> *undecodable = nullptr);
+    struct Leftover
+    {
+        QString path;
+        HiddenName::Kind kind = HiddenName::Kind::unknown;
+        QString ownName; // empty where its name does not tell
+    };
+    static QStringList visibleFilesUnder(const QString &folder, QList<UndecodableFile> *undecodable = nullptr,
+                                         QList<Leftover> *leftovers = nullptr);
 
     // The entries of one folder, hidden ones included, in no particular order; a link counts as
     // what it leads to. Names that do not decode to text and back to the same bytes are left out:

@@ -149,6 +149,31 @@ void logUndecodableMedia(const QList<FileOps::UndecodableFile> &undecodable)
     }
 }
 
+// What a move or a save left under a hidden name when the program died in its middle: never
+// listed, never removed (a file set aside may be the only copy), each told for what it is.
+void logLeftovers(const QList<FileOps::Leftover> &leftovers)
+{
+    for (const FileOps::Leftover &file : leftovers) {
+        switch (file.kind) {
+        case HiddenName::Kind::partialCopy:
+            Log::line(QStringLiteral("Found a partial copy")
+                      + (file.ownName.isEmpty() ? QString() : QStringLiteral(" of ") + file.ownName)
+                      + QStringLiteral(" left by an interrupted move or save: ") + file.path);
+            break;
+        case HiddenName::Kind::setAside:
+            Log::line(QStringLiteral("Found ") + (file.ownName.isEmpty() ? QStringLiteral("a file") : file.ownName)
+                      + QStringLiteral(" set aside whole by an interrupted move; it may be the only copy: ")
+                      + file.path);
+            break;
+        case HiddenName::Kind::unknown:
+            Log::line(QStringLiteral("Found a partial copy or a set-aside original left by an interrupted move or "
+                                     "save; it may be the only copy: ")
+                      + file.path);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void ClipStore::startImportThreads()
@@ -177,7 +202,8 @@ QList<ImportItem> ClipStore::collectSupportedFiles(const QStringList &urls)
         if (FileOps::isDirectory(path)) {
             // A folder is searched, never imported itself, also when its name looks like media.
             QList<FileOps::UndecodableFile> undecodable;
-            const QStringList files = FileOps::visibleFilesUnder(path, &undecodable);
+            QList<FileOps::Leftover> leftovers;
+            const QStringList files = FileOps::visibleFilesUnder(path, &undecodable, &leftovers);
             if (items.capacity() < items.size() + files.size())
                 items.reserve(std::max(items.size() + files.size(), 2 * items.capacity()));
             for (const QString &file : files) {
@@ -185,6 +211,7 @@ QList<ImportItem> ClipStore::collectSupportedFiles(const QStringList &urls)
                     items.append({file, path});
             }
             logUndecodableMedia(undecodable);
+            logLeftovers(leftovers);
         } else if (FileOps::isRegularFile(path) && ClipFileType::isSupported(path)) {
             // Nothing that is not a file (a path that is gone, a device, a pipe) becomes a clip.
             items.append({path, FileName::parentFolder(path)});
