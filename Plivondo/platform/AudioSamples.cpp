@@ -8,7 +8,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <algorithm>
 #include <vector>
 
 struct AudioSamples::Impl
@@ -17,20 +16,16 @@ struct AudioSamples::Impl
     LibavInput input;
     bool opened = false;
 
-    // The resampler follows the decoded frames' own layout and rate, which may differ from
-    // what the container announced (and may change midway).
+    // The resampler follows the decoded frames' own channel count and rate, which may differ
+    // from what the container announced (and may change midway).
     SwrContext *resampler = nullptr;
-    AVChannelLayout inLayout{};
+    int inChannels = 0;
     int inFormat = -1;
     int inRate = 0;
     std::vector<int16_t> out;
 
     Impl(const QString &p, int deadlineMs) : path(p), input(deadlineMs) {}
-    ~Impl()
-    {
-        swr_free(&resampler);
-        av_channel_layout_uninit(&inLayout);
-    }
+    ~Impl() { swr_free(&resampler); }
 
     void drain(const Sink &sink)
     {
@@ -48,28 +43,31 @@ struct AudioSamples::Impl
 
     bool follow(const AVFrame *frame, const Sink &sink)
     {
-        AVChannelLayout layout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0)
-            av_channel_layout_default(&layout, std::max(1, frame->ch_layout.nb_channels));
-        else
-            av_channel_layout_copy(&layout, &frame->ch_layout);
-        const bool same = resampler && inFormat == frame->format && inRate == frame->sample_rate
-                          && av_channel_layout_compare(&inLayout, &layout) == 0;
-        if (same) {
-            av_channel_layout_uninit(&layout);
+        const int channels = frame->ch_layout.nb_channels;
+        if (resampler && inFormat == frame->format && inRate == frame->sample_rate && inChannels == channels)
             return true;
-        }
         drain(sink);
         swr_free(&resampler);
-        av_channel_layout_uninit(&inLayout);
-        inLayout = layout;
+        inChannels = channels;
         inFormat = frame->format;
         inRate = frame->sample_rate;
+        if (channels <= 0)
+            return false;
+        // Every channel counts alike, whatever speakers it names: a recorder's isos beside its mix,
+        // and the counts that have no standard layout to mix down from (9 to 15, most above 16),
+        // give their average like any other.
+        AVChannelLayout in{};
+        in.order = AV_CHANNEL_ORDER_UNSPEC;
+        in.nb_channels = channels;
         AVChannelLayout mono{};
         av_channel_layout_default(&mono, 1);
-        const int ret = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16, sampleRate, &inLayout,
-                                            AVSampleFormat(inFormat), inRate, 0, nullptr);
+        int ret = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16, sampleRate, &in, AVSampleFormat(inFormat),
+                                      inRate, 0, nullptr);
         av_channel_layout_uninit(&mono);
+        if (ret >= 0) {
+            const std::vector<double> average(size_t(channels), 1.0 / channels);
+            ret = swr_set_matrix(resampler, average.data(), channels);
+        }
         if (ret < 0 || swr_init(resampler) < 0) {
             swr_free(&resampler);
             return false;

@@ -7,7 +7,8 @@
 #include <memory>
 
 // The first audio track of a file decoded to mono, 16-bit signed samples at 8000 Hz (libavcodec
-// and libswresample), in blocks, from its start to its end. One reader belongs to one thread.
+// and libswresample), in blocks, from its start to its end. Mono is the average of all its
+// channels, whatever their count and whatever speakers they name. One reader belongs to one thread.
 class AudioSamples
 {
 public:

@@ -16,6 +16,13 @@ constexpr int jpegQuality = 85;
 // Fast to pack and unpack; drawings shrink a hundredfold at any level.
 constexpr int packLevel = 1;
 constexpr int mostColours = 256;
+// The side of the blocks a JPEG of full chroma is coded in.
+constexpr int blockSide = 8;
+
+int dividedUp(int value, int by)
+{
+    return (value + by - 1) / by;
+}
 
 bool isOpaque(const QImage &image)
 {
@@ -56,6 +63,46 @@ QList<QRgb> fewColours(const QImage &image)
         }
     }
     return colours;
+}
+
+// The rectangle outside which every pixel of the picture is band; empty when all of them are.
+QRect withinBands(const QImage &image, QRgb band)
+{
+    const auto row = [&image](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
+    const auto flatRow = [&](int y) {
+        return std::all_of(row(y), row(y) + image.width(), [band](QRgb pixel) { return pixel == band; });
+    };
+    int top = 0, bottom = image.height();
+    while (top < bottom && flatRow(top))
+        ++top;
+    while (bottom > top && flatRow(bottom - 1))
+        --bottom;
+    if (top == bottom)
+        return {};
+    // Some row in between holds a pixel of the picture: the columns stop there.
+    const auto flatColumn = [&](int x) {
+        for (int y = top; y < bottom; ++y)
+            if (row(y)[x] != band)
+                return false;
+        return true;
+    };
+    int left = 0, right = image.width();
+    while (flatColumn(left))
+        ++left;
+    while (flatColumn(right - 1))
+        --right;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// The picture's rectangle out to whole blocks of the canvas. Cut there, every block is coded as it
+// would be within the whole, and a decode reduced in the DCT lands on whole pixels of the reduced
+// canvas.
+QRect inBlocks(const QRect &picture, const QSize &canvas)
+{
+    const int left = picture.left() / blockSide * blockSide, top = picture.top() / blockSide * blockSide;
+    const int right = std::min(canvas.width(), dividedUp(picture.x() + picture.width(), blockSide) * blockSide);
+    const int bottom = std::min(canvas.height(), dividedUp(picture.y() + picture.height(), blockSide) * blockSide);
+    return QRect(left, top, right - left, bottom - top);
 }
 
 // One byte a pixel, each the index of its value in colours.
@@ -119,8 +166,17 @@ CompactImage CompactImage::encode(const QImage &source)
     // of few colours can be); anything else opaque is a JPEG.
     const QList<QRgb> colours = fewColours(image);
     const bool opaque = isOpaque(image);
-    if (opaque)
-        compact.m_bytes = JpegCodec::write(image, jpegQuality, false);
+    if (opaque) {
+        // Only the blocks that hold picture: the bands beside it are painted back when decoded.
+        compact.m_band = reinterpret_cast<const QRgb *>(image.constScanLine(0))[0];
+        compact.m_picture = withinBands(image, compact.m_band);
+        if (compact.m_picture.isEmpty())
+            compact.m_picture = image.rect();
+        const QRect kept = inBlocks(compact.m_picture, image.size());
+        const QImage blocks(image.constScanLine(kept.top()) + qsizetype(kept.left()) * 4, kept.width(), kept.height(),
+                            image.bytesPerLine(), image.format());
+        compact.m_bytes = JpegCodec::write(blocks, jpegQuality, false);
+    }
     if (!colours.isEmpty()) {
         QByteArray exact = packed(indexed(image, colours));
         if (compact.m_bytes.isEmpty() || exact.size() <= compact.m_bytes.size()) {
@@ -151,7 +207,7 @@ QImage CompactImage::decode() const
     case Kind::none:
         return {};
     case Kind::jpeg:
-        image = JpegCodec::readBytes(m_bytes, nullptr, [this](const JpegCodec::Header &) { return m_size; });
+        image = decodeJpeg(m_size, false, nullptr, nullptr);
         break;
     case Kind::packed: {
         const QByteArray bytes = qUncompress(m_bytes);
@@ -196,15 +252,66 @@ QImage CompactImage::decodeScaled(const QSize &pixelSize) const
     // size takes the fast transform. At card size neither shows beside the picture before
     // compression, reduced the same way. The decoded picture is only a step: its pixels serve
     // this thread's next one.
-    thread_local QImage spare;
-    JpegCodec::Header header;
-    QImage image = JpegCodec::readBytes(m_bytes, &header, [&pixelSize](const JpegCodec::Header &) { return pixelSize; },
-                                        JpegCodec::Transform::fast, &spare);
-    if (header.size != m_size || image.isNull())
+    thread_local QImage spare, spareCanvas;
+    QImage image = decodeJpeg(pixelSize, true, &spare, &spareCanvas);
+    if (image.isNull())
         return {};
     image.setDevicePixelRatio(m_devicePixelRatio);
     QImage scaled = SmoothScale::scaled(image, pixelSize);
     if (scaled.size() != image.size())
-        spare = std::move(image);
+        (hasBands() ? spareCanvas : spare) = std::move(image);
     return scaled;
+}
+
+bool CompactImage::hasBands() const
+{
+    return m_picture != QRect(QPoint(0, 0), m_size);
+}
+
+QImage CompactImage::decodeJpeg(const QSize &cover, bool fast, QImage *spare, QImage *spareCanvas) const
+{
+    // The kept blocks cover their share of what the whole must, and so are halved as often as the
+    // whole would be.
+    const QRect kept = inBlocks(m_picture, m_size);
+    const QSize keptCover(dividedUp(cover.width() * kept.width(), m_size.width()),
+                          dividedUp(cover.height() * kept.height(), m_size.height()));
+    JpegCodec::Header header;
+    QImage blocks = JpegCodec::readBytes(m_bytes, &header, [&keptCover](const JpegCodec::Header &) { return keptCover; },
+                                         fast ? JpegCodec::Transform::fast : JpegCodec::Transform::accurate, spare);
+    if (blocks.isNull() || header.size != kept.size())
+        return {};
+    if (!hasBands())
+        return blocks;
+    int by = 1;
+    while (by < blockSide
+           && (dividedUp(kept.width(), by) != blocks.width() || dividedUp(kept.height(), by) != blocks.height()))
+        by *= 2;
+    if (dividedUp(kept.width(), by) != blocks.width() || dividedUp(kept.height(), by) != blocks.height())
+        return {};
+    const QSize size(dividedUp(m_size.width(), by), dividedUp(m_size.height(), by));
+    QImage canvas = spareCanvas && spareCanvas->size() == size && spareCanvas->format() == blocks.format()
+        ? std::move(*spareCanvas)
+        : QImage(size, blocks.format());
+    if (canvas.isNull())
+        return {};
+    // A reduced pixel that holds any of the picture comes from the blocks; the rest of the blocks
+    // is band, smeared by the compression, and is painted flat. Row by row, each pixel written
+    // once: after QImage::fill the scaling that follows took four times as long.
+    const int left = m_picture.left() / by, top = m_picture.top() / by;
+    const int right = dividedUp(m_picture.x() + m_picture.width(), by);
+    const int bottom = dividedUp(m_picture.y() + m_picture.height(), by);
+    const int keptLeft = kept.left() / by, keptTop = kept.top() / by;
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+        if (y < top || y >= bottom) {
+            std::fill_n(row, size.width(), m_band);
+            continue;
+        }
+        std::fill_n(row, left, m_band);
+        std::memcpy(row + left, blocks.constScanLine(y - keptTop) + qsizetype(left - keptLeft) * 4, size_t(right - left) * 4);
+        std::fill_n(row + right, size.width() - right, m_band);
+    }
+    if (spare)
+        *spare = std::move(blocks);
+    return canvas;
 }

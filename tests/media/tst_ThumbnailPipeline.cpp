@@ -1,7 +1,9 @@
 #include "AVAssetReaderThumbnailGenerator.h"
+#include "CompactImage.h"
 #include "FFmpegThumbnailGenerator.h"
 #include "MediaInfoLoader.h"
 #include "QuickLookThumbnailGenerator.h"
+#include "ThumbnailBank.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/QuickTimeFixtures.h"
@@ -10,7 +12,9 @@
 
 #include <QFile>
 #include <QTest>
+#include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -76,6 +80,12 @@ private slots:
         QVERIFY(MediaFixtures::wavFile(f("tone.wav"), 1.0));
         QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "color=c=gray:s=1280x720", "-frames:v", "1"},
                                     tree->path("wide.png")));
+        // Photographs with detail up to their edges, in the shapes cameras take them.
+        for (const QString &size : {QStringLiteral("1620x1080"), QStringLiteral("1440x1080"), QStringLiteral("1836x1080"),
+                                    QStringLiteral("2160x1080"), QStringLiteral("1080x1440")})
+            QVERIFY(MediaFixtures::make({"-f", "lavfi", "-i", "testsrc2=s=" + size + ",noise=alls=24:allf=u:all_seed=3",
+                                         "-frames:v", "1", "-q:v", "2"},
+                                        f("photo-" + size + ".jpg")));
     }
 
     void init()
@@ -298,6 +308,67 @@ private slots:
         QVERIFY(near(portrait.pixelColor(320, 60), Qt::red));
         QVERIFY(near(portrait.pixelColor(320, 300), Qt::blue));
         QVERIFY(near(portrait.pixelColor(413, 180), ground, 3));
+    }
+
+    // The bands beside a still stay one flat grey up to the picture's edge once the import has
+    // kept it, wherever it is shown: at its own size, on cards and in rows, at 1x and 2x. Only the
+    // one pixel that a scaling blends with the picture's edge is left out.
+    void keptStillsHaveFlatBands_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<double>("aspect");
+        QTest::addColumn<QSize>("size");
+        const struct
+        {
+            const char *name;
+            double aspect;
+        } photos[] = {{"1620x1080", 1.5}, {"1440x1080", 4.0 / 3}, {"1836x1080", 1.7}, {"2160x1080", 2.0}, {"1080x1440", 0.75}};
+        const QSize sizes[] = {QSize(), QSize(640, 360), QSize(380, 214), QSize(190, 107), QSize(192, 108), QSize(96, 54)};
+        for (const auto &photo : photos)
+            for (const QSize &size : sizes) {
+                const QString shown = size.isEmpty() ? QStringLiteral("as kept")
+                                                     : QStringLiteral("at %1x%2").arg(size.width()).arg(size.height());
+                QTest::addRow("%s %s", photo.name, qPrintable(shown))
+                    << QStringLiteral("photo-%1.jpg").arg(QLatin1String(photo.name)) << photo.aspect << size;
+            }
+    }
+    void keptStillsHaveFlatBands()
+    {
+        QFETCH(QString, photo);
+        QFETCH(double, aspect);
+        QFETCH(QSize, size);
+        const QImage canvas = MediaInfoLoader::loadStill(f(photo), true).thumbnail;
+        QCOMPARE(canvas.size(), QSize(640, 360));
+        const QColor band = canvas.pixelColor(0, 0);
+        ThumbnailBank bank;
+        const QUuid id = QUuid::createUuid();
+        bank.insert(id, CompactImage::encode(canvas));
+        // An empty size: the picture as the bank keeps it.
+        const QImage shown = size.isEmpty() ? bank.value(id) : bank.scaled(id, size);
+        QCOMPARE(shown.size(), size.isEmpty() ? canvas.size() : size);
+
+        const QSizeF fitted = aspect > 16.0 / 9 ? QSizeF(640, 640 / aspect) : QSizeF(360 * aspect, 360);
+        const double sx = shown.width() / 640.0, sy = shown.height() / 360.0;
+        const QRectF picture((640 - fitted.width()) / 2 * sx, (360 - fitted.height()) / 2 * sy, fitted.width() * sx,
+                             fitted.height() * sy);
+        const QRectF blended = picture.adjusted(-1, -1, 1, 1);
+        int bandPixels = 0, off = 0, worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                if (blended.intersects(QRectF(x, y, 1, 1)))
+                    continue;
+                const QColor c = shown.pixelColor(x, y);
+                const int most = std::max({qAbs(c.red() - band.red()), qAbs(c.green() - band.green()),
+                                           qAbs(c.blue() - band.blue())});
+                ++bandPixels;
+                off += most > 4;
+                worst = std::max(worst, most);
+            }
+        QVERIFY(bandPixels >= std::min(shown.width(), shown.height()));
+        QVERIFY2(worst <= 4, qPrintable(QStringLiteral("%1 of %2 band pixels off by more than 4 levels, up to %3")
+                                            .arg(off)
+                                            .arg(bandPixels)
+                                            .arg(worst)));
     }
 
     void heicIsLetterboxedUpright()

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -21,22 +22,50 @@ int barHeight(const QImage &image, int bar)
     return height;
 }
 
+// v as size bytes, little-endian, as WAV headers and samples are written.
+QByteArray le(quint32 v, int size)
+{
+    QByteArray b;
+    for (int i = 0; i < size; ++i)
+        b += char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
 // A WAV of 16-bit mono samples at 8000 Hz whose header gives no length, as a recorder that
 // was cut off leaves it: its duration is unknown until the samples are read.
 QByteArray wavOfUnknownLength(const QList<qint16> &samples)
 {
-    auto le = [](quint32 v, int size) {
-        QByteArray b;
-        for (int i = 0; i < size; ++i)
-            b += char((v >> (8 * i)) & 0xFF);
-        return b;
-    };
     QByteArray wav = "RIFF" + le(0xFFFFFFFF, 4) + "WAVE";
     wav += "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
     wav += "data" + le(0xFFFFFFFF, 4);
     for (const qint16 s : samples)
         wav += le(quint16(s), 2);
     return wav;
+}
+
+// A WAV of integer samples at 48 kHz in which channel k alone sounds during turn k: a 400 Hz
+// sine that starts and stops at a zero crossing, so that the channels mixed by averaging are one
+// unbroken sine of a channel count'th of the amplitude. Its header is plain PCM, or
+// WAVE_FORMAT_EXTENSIBLE with the given channel mask (0: the channels name no speakers, as
+// polyphonic recorders write them).
+QByteArray channelsInTurn(int channels, int bits, bool extensible, quint32 mask)
+{
+    constexpr int rate = 48000, turnFrames = 480, period = 120; // four periods a turn
+    const int frameBytes = channels * bits / 8;
+    QByteArray data(qsizetype(channels) * turnFrames * frameBytes, '\0');
+    const double amplitude = 0.9 * double((1u << (bits - 1)) - 1);
+    for (int turn = 0; turn < channels; ++turn)
+        for (int i = 0; i < turnFrames; ++i) {
+            const qint32 s = qint32(std::lround(amplitude * std::sin(2 * M_PI * i / period)));
+            data.replace((qsizetype(turn) * turnFrames + i) * frameBytes + turn * bits / 8, bits / 8, le(quint32(s), bits / 8));
+        }
+    QByteArray fmt = le(extensible ? 0xFFFE : 1, 2) + le(quint32(channels), 2) + le(rate, 4)
+        + le(quint32(rate * frameBytes), 4) + le(quint32(frameBytes), 2) + le(quint32(bits), 2);
+    if (extensible) // valid bits, channel mask, the PCM sub-format GUID
+        fmt += le(22, 2) + le(quint32(bits), 2) + le(mask, 4)
+            + QByteArray::fromHex("0100000000001000800000aa00389b71");
+    QByteArray wav = "WAVE" + ("fmt " + le(quint32(fmt.size()), 4) + fmt) + ("data" + le(quint32(data.size()), 4) + data);
+    return "RIFF" + le(quint32(wav.size()), 4) + wav;
 }
 
 } // namespace
@@ -132,6 +161,38 @@ private slots:
         for (int bar : {80, 120, 158})
             QVERIFY2(qAbs(barHeight(image, bar) - 144) <= 3, qPrintable(QString::number(barHeight(image, bar))));
         QVERIFY(qAbs(barHeight(image, 159) - 288) <= 3);
+    }
+
+    // Every channel counts alike, whatever the count and whatever speakers the file names: a
+    // polyphonic recording of isos and a mix, a surround mix with its centre and LFE. With one bar
+    // a turn, every bar is as tall as the loudest.
+    void everyChannelCountIsAveraged_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("extensible");
+        QTest::addColumn<quint32>("mask");
+        for (int n = 1; n <= 32; ++n) {
+            QTest::addRow("%d channels, 16-bit, plain header", n) << n << 16 << false << 0u;
+            QTest::addRow("%d channels, 24-bit, no channel mask", n) << n << 24 << true << 0u;
+        }
+        QTest::newRow("stereo") << 2 << 24 << true << 0x3u;
+        QTest::newRow("5.1") << 6 << 24 << true << 0x3Fu;
+        QTest::newRow("7.1") << 8 << 24 << true << 0x63Fu;
+    }
+    void everyChannelCountIsAveraged()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, bits);
+        QFETCH(bool, extensible);
+        QFETCH(quint32, mask);
+        const QString file = tree->write(QStringLiteral("turns/%1-%2-%3-%4.wav").arg(channels).arg(bits).arg(extensible).arg(mask),
+                                         channelsInTurn(channels, bits, extensible, mask));
+        const QImage image = makeWaveformImage(file, QSizeF(2.0 * channels, 180));
+        QVERIFY(!image.isNull());
+        for (int turn = 0; turn < channels; ++turn)
+            QVERIFY2(qAbs(barHeight(image, turn) - 288) <= 3,
+                     qPrintable(QStringLiteral("channel %1 gives a bar of %2 px").arg(turn).arg(barHeight(image, turn))));
     }
 
     void narrowestWaveformHasOneBar()
