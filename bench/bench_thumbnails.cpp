@@ -4,7 +4,8 @@
 // scaling) and the way it is; and the real grid showing a screenful of 36 still cards of 190x107
 // points from thumbnails not decoded yet, at 1x and at 2x: how long its first paint takes, and how
 // long until every card shows its picture.
-// The files are hard links to a few distinct pictures and clips, so the card costs no disk.
+// The files are symbolic links to a few distinct pictures and clips, so the card costs no disk;
+// not hard links, which are one file each, listed once.
 // Usage: bench_thumbnails [stills] [clips] >/dev/null   (figures on stderr, log lines on stdout)
 // Run it once on all cores and once as `taskset -c 0,1 bench_thumbnails` for a two-core machine.
 
@@ -70,13 +71,13 @@ void runFor(int ms)
     loop.exec();
 }
 
-// count hard links in folder named prefix_00001.ext ..., taking the sources in turn.
+// count links in folder named prefix_00001.ext ..., taking the sources in turn.
 bool linkCopies(const QStringList &sources, const QString &folder, const QString &prefix, const QString &ext, int count)
 {
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("%1/%2_%3.%4").arg(folder, prefix).arg(i + 1, 5, 10, QLatin1Char('0')).arg(ext);
-        if (::link(QFile::encodeName(sources.at(i % sources.size())).constData(), QFile::encodeName(name).constData()) != 0)
+        if (::symlink(QFile::encodeName(sources.at(i % sources.size())).constData(), QFile::encodeName(name).constData()) != 0)
             return false;
     }
     return true;
