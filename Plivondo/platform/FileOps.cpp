@@ -406,7 +406,9 @@ std::optional<ErrorValue> moveFile(const QString &source, const QString &target,
         if (now != own)
             return notOwnFileError(source);
     }
-    if (std::optional<ErrorValue> broken = linkThatWouldBreak(source, target))
+    // The identity just read tells whether the item is a link: no need to ask again.
+    const bool mayBeLink = own.isNull() || own.type == S_IFLNK;
+    if (std::optional<ErrorValue> broken = mayBeLink ? linkThatWouldBreak(source, target) : std::nullopt)
         return broken;
 
     auto renamed = [&]() -> std::optional<ErrorValue> {
