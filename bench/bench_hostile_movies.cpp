@@ -4,6 +4,10 @@
 // size, with the largest peak of any child process so far (ffprobe, ffmpeg, a desktop
 // thumbnailer).
 // Then eight copies of the first shape are inspected side by side, as an import would.
+// Then movies whose boxes are each legitimate but cost the demuxer far more than their bytes: a
+// small fragmented MP4 followed by empty fragments, and one whose run declares a sample for
+// every byte; each of 16 and 64 MiB, and eight 16 MiB copies of each side by side, with wall and
+// processor time (this process's; a child's is not counted) and the facts they got.
 // Last, a long legitimate movie with a fragment for every frame, as live recorders write them,
 // must still get its facts: 646,875 fragments (the index entries of a 2.5-hour recording with
 // its sound) and 4.5 million boxes; its figures are printed with them.
@@ -11,7 +15,9 @@
 // Usage: bench_hostile_movies [runs]   (default 3)
 
 #include "ClipStore.h"
+#include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
+#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 
 #include <QCoreApplication>
@@ -74,6 +80,74 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// One file's inspection, or the files' side by side on the pool, as an import does them.
+void inspectCostly(const char *name, const QStringList &paths, QThreadPool &pool, PeakMemory &memory)
+{
+    memory.start();
+    ProcessorClock processor;
+    processor.start();
+    QElapsedTimer clock;
+    clock.start();
+    ClipStore::Inspection facts;
+    if (paths.size() == 1)
+        facts = ClipStore::inspectFile(paths.first(), ClipFileType::video, true);
+    else
+        QtConcurrent::blockingMap(&pool, paths, [](const QString &path) { ClipStore::inspectFile(path, ClipFileType::video, true); });
+    std::printf("%-44s %10.0f %10lld %8lld %10ld  %s\n", name, clock.nsecsElapsed() / 1e6, (long long)processor.elapsed(),
+                (long long)(memory.growth() >> 20), childPeakKiB() >> 10,
+                paths.size() == 1 ? qPrintable(QStringLiteral("%1, %2 fps, %3, %4")
+                                                   .arg(facts.resolution, facts.fps, facts.duration,
+                                                        facts.thumbnail.isNull() ? QStringLiteral("no picture")
+                                                                                 : QStringLiteral("a picture")))
+                                  : "");
+    std::fflush(stdout);
+}
+
+bool costlyMovies(const QTemporaryDir &dir, QThreadPool &pool, PeakMemory &memory)
+{
+    // A second of video and sound, fragmented as ffmpeg writes it.
+    const QString basePath = dir.filePath(QStringLiteral("base.mp4"));
+    if (!MediaFixtures::make({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
+                              "sine=duration=1", "-c:v", "libx264", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"},
+                             basePath)) {
+        std::printf("ffmpeg is needed for the fragmented movies\n");
+        return false;
+    }
+    QFile baseFile(basePath);
+    if (!baseFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray base = baseFile.readAll();
+    std::printf("\n%-44s %10s %10s %8s %10s  %s\n", ("fragmented movie, " + QByteArray::number(base.size()) + " bytes, then").constData(),
+                "wall ms", "CPU ms", "max MiB", "child MiB", "facts");
+    const struct
+    {
+        const char *name;
+        QByteArray (*shape)(const QByteArray &, qsizetype);
+    } kinds[] = {{"empty fragments", &QuickTimeFixtures::emptyFragments},
+                 {"a sample for every byte", &QuickTimeFixtures::sampleEveryByte}};
+    for (const auto &kind : kinds) {
+        QStringList copies;
+        for (const int mib : {16, 64}) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.mp4").arg(kind.name).arg(mib));
+            if (!write(path, kind.shape(base, qsizetype(mib) << 20)))
+                return false;
+            inspectCostly(qPrintable(QStringLiteral("  %1 to %2 MiB").arg(kind.name).arg(mib)), {path}, pool, memory);
+            if (mib == 16)
+                for (int i = 0; i < 8; ++i)
+                    copies << path;
+        }
+        for (int i = 1; i < copies.size(); ++i) {
+            copies[i] = dir.filePath(QStringLiteral("%1-copy%2.mp4").arg(kind.name).arg(i));
+            if (!QFile::copy(copies.first(), copies[i]))
+                return false;
+        }
+        inspectCostly(qPrintable(QStringLiteral("  eight 16 MiB copies side by side")), copies, pool, memory);
+        for (const QString &path : std::as_const(copies))
+            QFile::remove(path);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,10 +196,16 @@ int main(int argc, char **argv)
     QtConcurrent::blockingMap(&pool, copies, [](const QString &path) { ClipStore::inspectFile(path, ClipFileType::video, true); });
     std::printf("eight copies side by side on %d threads: %.2f ms, peak resident size grew by %lld MiB\n",
                 pool.maxThreadCount(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20));
+    for (const QString &path : std::as_const(copies))
+        QFile::remove(path);
+
+    if (!costlyMovies(dir, pool, memory))
+        return 1;
 
     const QString live = dir.filePath(QStringLiteral("live.mov"));
     if (!write(live, QuickTimeFixtures::fragmentPerFrame(646'875, 1)))
         return 1;
+    std::printf("\n");
     memory.start();
     clock.restart();
     const ClipStore::Inspection facts = ClipStore::inspectFile(live, ClipFileType::video, false);

@@ -5,20 +5,26 @@
 // Then progressive JPEGs, whose decode keeps coefficients for the whole picture: a few hundred
 // bytes that declare 15800x15800, and 24-megapixel photographs. Each is inspected once and
 // decoded once by libjpeg-turbo without a memory limit, with wall time and the growth of this
-// process's peak resident size for each.
+// process's peak resident size for each. A few kilobytes of picture padded with a megabyte of
+// comments are inspected alone, and as eight copies side by side as an import does them, with
+// processor time too.
 // Usage: bench_stills [rounds]
 
 #include "ClipStore.h"
 #include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
+#include "support/ProcessorClock.h"
 #include "support/StillFixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -91,6 +97,37 @@ QByteArray hostile(StillFixtures::Colour colour)
     return StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), QSize(15800, 15800));
 }
 
+QByteArray padded()
+{
+    const QByteArray picture = StillFixtures::progressiveJpeg(QSize(64, 64), StillFixtures::Colour::subsampledChroma);
+    return StillFixtures::withSegments(StillFixtures::jpegDeclaring(picture, QSize(9400, 9400)), 0xFE, 1 << 20);
+}
+
+// Eight copies of the padded picture inspected side by side on an import's number of threads.
+void paddedCopies(const QTemporaryDir &dir, PeakMemory &memory)
+{
+    QStringList copies;
+    for (int i = 0; i < 8; ++i) {
+        copies << dir.filePath(QStringLiteral("padded%1.jpg").arg(i));
+        QFile out(copies.last());
+        const QByteArray bytes = padded();
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    std::atomic<int> pictures = 0;
+    ProcessorClock processor;
+    processor.start();
+    const auto [ms, mib] = measured(memory, [&] {
+        QtConcurrent::blockingMap(&pool, copies, [&pictures](const QString &path) {
+            pictures += !ClipStore::inspectFile(path, ClipFileType::image, true).thumbnail.isNull();
+        });
+    });
+    std::printf("  eight padded copies side by side on %d threads: %.1f ms, %lld ms CPU, %lld MiB (%d pictures)\n",
+                pool.maxThreadCount(), ms, (long long)processor.elapsed(), (long long)mib, pictures.load());
+}
+
 void progressive(const QTemporaryDir &dir)
 {
     const struct
@@ -101,6 +138,7 @@ void progressive(const QTemporaryDir &dir)
         {"hostile 15800x15800 4:2:0", hostile(StillFixtures::Colour::subsampledChroma)},
         {"hostile 15800x15800 4:4:4", hostile(StillFixtures::Colour::fullChroma)},
         {"hostile 15800x15800 CMYK", hostile(StillFixtures::Colour::cmyk)},
+        {"9400x9400 + 1 MiB of comments", padded()},
         {"photograph 6000x4000 4:2:0", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::subsampledChroma)},
         {"photograph 6000x4000 4:4:4", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::fullChroma)},
     };
@@ -113,15 +151,19 @@ void progressive(const QTemporaryDir &dir)
             return;
         out.close();
         bool picture = false;
+        ProcessorClock processor;
+        processor.start();
         const auto [oursMs, oursMiB] = measured(memory, [&] {
             picture = !ClipStore::inspectFile(path, ClipFileType::image, true).thumbnail.isNull();
         });
+        const qint64 oursCpu = processor.elapsed();
         const auto [bareMs, bareMiB] = measured(memory, [&] { floorDecode(path); });
-        std::printf("  %-28s %9lld bytes: ours %8.1f ms %5lld MiB (%s); unbounded %8.1f ms %5lld MiB\n", file.name,
-                    (long long)file.bytes.size(), oursMs, (long long)oursMiB, picture ? "picture" : "no picture", bareMs,
-                    (long long)bareMiB);
+        std::printf("  %-30s %9lld bytes: ours %8.1f ms (%lld ms CPU) %5lld MiB (%s); unbounded %8.1f ms %5lld MiB\n",
+                    file.name, (long long)file.bytes.size(), oursMs, (long long)oursCpu, (long long)oursMiB,
+                    picture ? "picture" : "no picture", bareMs, (long long)bareMiB);
         std::fflush(stdout);
     }
+    paddedCopies(dir, memory);
 }
 
 } // namespace

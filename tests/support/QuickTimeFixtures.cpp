@@ -152,3 +152,27 @@ QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameByte
     }
     return bytes;
 }
+
+QByteArray QuickTimeFixtures::emptyFragments(const QByteArray &movie, qsizetype size)
+{
+    const QByteArray empty = box("moof", {});
+    QByteArray bytes = movie;
+    bytes.reserve(size);
+    while (bytes.size() + empty.size() <= size)
+        bytes += empty;
+    return bytes;
+}
+
+QByteArray QuickTimeFixtures::sampleEveryByte(const QByteArray &movie, qsizetype size)
+{
+    // Samples of one tick and one byte each, after whatever the movie holds (its time is long
+    // past at tick 2^32 of the 64-bit start).
+    const auto run = [](quint32 samples) {
+        const QByteArray traf = box("traf", fullBox("tfhd", 0x020018, be32(1) + be32(1) + be32(1))
+                                                + fullBox("tfdt", 0x01000000, be32(1) + be32(0))
+                                                + fullBox("trun", 0, be32(samples)));
+        return box("moof", fullBox("mfhd", 0, be32(1 << 20)) + traf);
+    };
+    const qsizetype padding = size - movie.size() - run(0).size() - 8;
+    return movie + run(quint32(size - movie.size())) + box("mdat", QByteArray(std::max<qsizetype>(0, padding), '\0'));
+}

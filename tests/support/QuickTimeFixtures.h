@@ -34,6 +34,12 @@ public:
     // in the moov, then a fragment for every frame, each with a run of one sample of
     // frameBytes zero bytes in its own mdat (seven boxes a frame).
     static QByteArray fragmentPerFrame(quint32 frames, quint32 frameBytes);
+    // A movie followed by empty fragments (moof boxes of eight bytes) up to size bytes.
+    static QByteArray emptyFragments(const QByteArray &movie, qsizetype size);
+    // A movie followed by one fragment of track 1 whose run declares a sample for every byte it
+    // adds to the movie, padded with an mdat to size bytes: with the movie's own samples, no more
+    // than the file has bytes.
+    static QByteArray sampleEveryByte(const QByteArray &movie, qsizetype size);
 
     // Pieces for files of other shapes.
     static QByteArray box(const char *type, const QByteArray &body);
