@@ -239,16 +239,17 @@ int LibavInput::openLocalFile(AVFormatContext **format, const QString &path,
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    // The demuxer indexes every sample a movie declares before it reads any: a file that
-    // claims more than it can hold is refused before it costs gigabytes.
-    quint64 boxes = 0;
-    if (!DeclaredSamples::fitFile(path, &boxes)) {
+    // The demuxer indexes every sample and fragment a movie declares before it reads any: a
+    // file that claims more than it can hold, or than is worth indexing, is refused before it
+    // costs gigabytes.
+    DeclaredSamples::Count counted;
+    if (!DeclaredSamples::fitFile(path, &counted)) {
         avformat_free_context(*format);
         *format = nullptr;
         return AVERROR_INVALIDDATA;
     }
     if (deadline)
-        *deadline += openingAllowance(boxes);
+        *deadline += openingAllowance(counted.boxes);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);

@@ -62,7 +62,8 @@ public:
     // The one way this program opens a media file with libavformat: a plain local file (a name
     // is never read as another protocol, and a playlist inside a file cannot reach out), with the
     // library's own console chatter silenced, since the program's log is its own lines. A
-    // movie that declares more samples than its size can hold is not opened (DeclaredSamples).
+    // movie that declares more samples than its size can hold, or whose indexes would cost more
+    // than a fixed amount, is not opened (DeclaredSamples).
     // The context must be allocated and may carry an interrupt callback; it is freed on failure.
     // The callback's deadline, when given, is moved on by the opening allowance of the boxes
     // the file holds.

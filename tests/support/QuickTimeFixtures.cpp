@@ -128,12 +128,15 @@ QByteArray QuickTimeFixtures::fragmented(quint32 samples)
     return box("ftyp", "isom" + be32(0x200) + "isom") + moov + moof + box("mdat", QByteArray(64, '\0'));
 }
 
-QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameBytes)
+QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameBytes, quint32 tracks)
 {
     constexpr quint32 frameTicks = 24; // of the track's 600 a second
     const QByteArray trex = fullBox("trex", 0, be32(1) + be32(1) + be32(frameTicks) + be32(frameBytes) + be32(0));
+    QByteArray trackBoxes;
+    for (quint32 id = 1; id <= std::max<quint32>(1, tracks); ++id)
+        trackBoxes += trackBox(Track{}, id);
     const QByteArray head = box("ftyp", "isom" + be32(0x200) + "isom")
-        + box("moov", movieHeader(2) + trackBox(Track{}, 1) + box("mvex", trex));
+        + box("moov", movieHeader(std::max<quint32>(1, tracks) + 1) + trackBoxes + box("mvex", trex));
 
     // One fragment, its number and start time written in place for each frame. The run's data
     // starts after the moof and the mdat header: 96 and 8 bytes.
