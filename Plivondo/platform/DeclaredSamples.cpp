@@ -499,6 +499,14 @@ bool DeclaredSamples::fitFile(const QString &path, Count *counted)
     return !file.isOpen() || (found.indexEntries <= quint64(file.size()) && found.demuxerBytes() <= mostDemuxerBytes);
 }
 
+std::optional<MemoryBudget::Reservation> DeclaredSamples::admit(const QString &path)
+{
+    Count counted;
+    if (!fitFile(path, &counted))
+        return std::nullopt;
+    return MemoryBudget::reserve(qint64(counted.demuxerBytes()));
+}
+
 QString DeclaredSamples::refusal()
 {
     return QStringLiteral("it declares more samples or fragments than can be indexed");

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "MemoryBudget.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 class RegularFile;
 
@@ -63,6 +67,11 @@ public:
     // than it has bytes, or costs more than mostDemuxerBytes. A file that cannot be opened is
     // left to the demuxer to refuse. What was counted is stored in *counted when it is given.
     static bool fitFile(const QString &path, Count *counted = nullptr);
+
+    // For a tool about to read the file with the same demuxers in a process of its own: nothing
+    // when fitFile refuses the file, else what its indexes cost, taken of the memory budget
+    // (waiting for it as MemoryBudget::reserve does), to be kept while the tool runs.
+    static std::optional<MemoryBudget::Reservation> admit(const QString &path);
 
     // Why a file is refused, for log lines and error texts.
     static QString refusal();

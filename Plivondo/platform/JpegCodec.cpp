@@ -1,5 +1,7 @@
 #include "JpegCodec.h"
 
+#include "MemoryBudget.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -213,6 +215,7 @@ struct Decoding
     JpegCodec::Header header;
     QImage image;
     QImage spare;
+    MemoryBudget::Reservation buffers; // the coefficients of a picture in several scans
 };
 
 bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &attachSource,
@@ -259,6 +262,7 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     d->info.scale_denom = denominator;
     d->info.dct_method = transform == JpegCodec::Transform::fast ? JDCT_IFAST : JDCT_ISLOW;
     d->info.out_color_space = pixelBytes;
+    d->buffers = MemoryBudget::reserve(buffers);
     jpeg_calc_output_dimensions(&d->info);
     const QSize size(int(d->info.output_width), int(d->info.output_height));
     d->image = d->spare.size() == size && d->spare.format() == QImage::Format_RGB32 ? std::move(d->spare)

@@ -34,8 +34,9 @@ public:
     // scans (even a smooth one compresses to more than a hundredth of its coefficients): 256 for
     // each byte, never less than 64 MB (21 megapixels at 4:2:0) nor more than 256 MB. Only the
     // scans count: comments and application segments carry no picture, and a megabyte of them
-    // bought a 4 KB picture that declared 9400x9400 its 300 MB. Pictures read a row at a
-    // time need no such buffers and are not limited by this.
+    // bought a 4 KB picture that declared 9400x9400 its 300 MB. The buffers are taken from the
+    // memory budget that files read side by side share. Pictures read a row at a time need no
+    // such buffers and are not limited by this.
     static qint64 bufferBudget(qint64 scanBytes);
 
     // The file's header into *header and, when coverage asks for one, its picture as stored

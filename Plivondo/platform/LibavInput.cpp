@@ -30,6 +30,7 @@ void LibavInput::close()
 {
     avcodec_free_context(&m_decoder);
     avformat_close_input(&m_format);
+    m_held = {};
     m_stream = -1;
     m_flushed = false;
 }
@@ -92,7 +93,7 @@ int LibavInput::open(const QString &path, TrackKind kind)
         return AVERROR(ENOMEM);
     m_format->interrupt_callback.callback = &LibavInput::interrupted;
     m_format->interrupt_callback.opaque = this;
-    int ret = openLocalFile(&m_format, path, &m_deadline);
+    int ret = openLocalFile(&m_format, path, &m_deadline, &m_held);
     if (ret < 0)
         return ret; // avformat_open_input frees the context on failure
 
@@ -235,7 +236,7 @@ std::chrono::milliseconds LibavInput::openingAllowance(quint64 boxes)
 }
 
 int LibavInput::openLocalFile(AVFormatContext **format, const QString &path,
-                              std::chrono::steady_clock::time_point *deadline)
+                              std::chrono::steady_clock::time_point *deadline, MemoryBudget::Reservation *held)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -248,12 +249,16 @@ int LibavInput::openLocalFile(AVFormatContext **format, const QString &path,
         *format = nullptr;
         return AVERROR_INVALIDDATA;
     }
+    const auto asked = std::chrono::steady_clock::now();
+    *held = MemoryBudget::reserve(qint64(counted.demuxerBytes()));
     if (deadline)
-        *deadline += openingAllowance(counted.boxes);
+        *deadline += openingAllowance(counted.boxes) + (std::chrono::steady_clock::now() - asked);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
     const int ret = avformat_open_input(format, url.constData(), nullptr, &options);
     av_dict_free(&options);
+    if (ret < 0)
+        *held = {};
     return ret;
 }
