@@ -6,18 +6,19 @@
 // Then eight copies of the first shape are inspected side by side, as an import would.
 // Then movies whose boxes are each legitimate but cost the demuxer far more than their bytes: a
 // small fragmented MP4 followed by empty fragments, and one whose run declares a sample for
-// every byte; each of 16 and 64 MiB, and eight 16 MiB copies of each side by side, with wall and
-// processor time (this process's; a child's is not counted) and the facts they got.
+// every byte; each of 16 and 64 MiB, and eight 16 MiB copies of each side by side, each in a
+// process of its own, with wall and processor time, that of the tools it ran, the peaks, and the
+// facts they got.
 // Last, a long legitimate movie with a fragment for every frame, as live recorders write them,
-// must still get its facts: 646,875 fragments (the index entries of a 2.5-hour recording with
-// its sound) and 4.5 million boxes; its figures are printed with them.
+// must still get its facts: 646,875 fragments over two tracks (the index entries of a 2.5-hour
+// recording with its sound) and 4.5 million boxes; its figures are printed with them.
 //
 // Usage: bench_hostile_movies [runs]   (default 3)
 
 #include "ClipStore.h"
+#include "InspectionApart.h"
 #include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
-#include "support/ProcessorClock.h"
 #include "support/QuickTimeFixtures.h"
 
 #include <QCoreApplication>
@@ -80,30 +81,7 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// One file's inspection, or the files' side by side on the pool, as an import does them.
-void inspectCostly(const char *name, const QStringList &paths, QThreadPool &pool, PeakMemory &memory)
-{
-    memory.start();
-    ProcessorClock processor;
-    processor.start();
-    QElapsedTimer clock;
-    clock.start();
-    ClipStore::Inspection facts;
-    if (paths.size() == 1)
-        facts = ClipStore::inspectFile(paths.first(), ClipFileType::video, true);
-    else
-        QtConcurrent::blockingMap(&pool, paths, [](const QString &path) { ClipStore::inspectFile(path, ClipFileType::video, true); });
-    std::printf("%-44s %10.0f %10lld %8lld %10ld  %s\n", name, clock.nsecsElapsed() / 1e6, (long long)processor.elapsed(),
-                (long long)(memory.growth() >> 20), childPeakKiB() >> 10,
-                paths.size() == 1 ? qPrintable(QStringLiteral("%1, %2 fps, %3, %4")
-                                                   .arg(facts.resolution, facts.fps, facts.duration,
-                                                        facts.thumbnail.isNull() ? QStringLiteral("no picture")
-                                                                                 : QStringLiteral("a picture")))
-                                  : "");
-    std::fflush(stdout);
-}
-
-bool costlyMovies(const QTemporaryDir &dir, QThreadPool &pool, PeakMemory &memory)
+bool costlyMovies(const QTemporaryDir &dir)
 {
     // A second of video and sound, fragmented as ffmpeg writes it.
     const QString basePath = dir.filePath(QStringLiteral("base.mp4"));
@@ -117,8 +95,8 @@ bool costlyMovies(const QTemporaryDir &dir, QThreadPool &pool, PeakMemory &memor
     if (!baseFile.open(QIODevice::ReadOnly))
         return false;
     const QByteArray base = baseFile.readAll();
-    std::printf("\n%-44s %10s %10s %8s %10s  %s\n", ("fragmented movie, " + QByteArray::number(base.size()) + " bytes, then").constData(),
-                "wall ms", "CPU ms", "max MiB", "child MiB", "facts");
+    std::printf("\n");
+    printInspectionHeader(("fragmented movie, " + QByteArray::number(base.size()) + " bytes, then").constData());
     const struct
     {
         const char *name;
@@ -131,7 +109,8 @@ bool costlyMovies(const QTemporaryDir &dir, QThreadPool &pool, PeakMemory &memor
             const QString path = dir.filePath(QStringLiteral("%1-%2.mp4").arg(kind.name).arg(mib));
             if (!write(path, kind.shape(base, qsizetype(mib) << 20)))
                 return false;
-            inspectCostly(qPrintable(QStringLiteral("  %1 to %2 MiB").arg(kind.name).arg(mib)), {path}, pool, memory);
+            if (!inspectApart(ClipFileType::video, QStringLiteral("  %1 to %2 MiB").arg(kind.name).arg(mib), {path}))
+                return false;
             if (mib == 16)
                 for (int i = 0; i < 8; ++i)
                     copies << path;
@@ -141,7 +120,8 @@ bool costlyMovies(const QTemporaryDir &dir, QThreadPool &pool, PeakMemory &memor
             if (!QFile::copy(copies.first(), copies[i]))
                 return false;
         }
-        inspectCostly(qPrintable(QStringLiteral("  eight 16 MiB copies side by side")), copies, pool, memory);
+        if (!inspectApart(ClipFileType::video, QStringLiteral("  eight 16 MiB copies side by side"), copies))
+            return false;
         for (const QString &path : std::as_const(copies))
             QFile::remove(path);
     }
@@ -153,6 +133,8 @@ bool costlyMovies(const QTemporaryDir &dir, QThreadPool &pool, PeakMemory &memor
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (int exitCode = 0; inspectingApart(&exitCode))
+        return exitCode;
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
     PeakMemory memory;
@@ -199,17 +181,17 @@ int main(int argc, char **argv)
     for (const QString &path : std::as_const(copies))
         QFile::remove(path);
 
-    if (!costlyMovies(dir, pool, memory))
+    if (!costlyMovies(dir))
         return 1;
 
     const QString live = dir.filePath(QStringLiteral("live.mov"));
-    if (!write(live, QuickTimeFixtures::fragmentPerFrame(646'875, 1)))
+    if (!write(live, QuickTimeFixtures::fragmentPerFrame(646'875, 1, 2)))
         return 1;
     std::printf("\n");
     memory.start();
     clock.restart();
     const ClipStore::Inspection facts = ClipStore::inspectFile(live, ClipFileType::video, false);
-    std::printf("a fragment for every frame (646,875 fragments, %lld bytes): %.2f ms, peak resident size grew by "
+    std::printf("a fragment for every frame (646,875 fragments, two tracks, %lld bytes): %.2f ms, peak resident size grew by "
                 "%lld MiB, facts: %s, %s fps, %s\n",
                 (long long)QFile(live).size(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20),
                 qPrintable(facts.resolution), qPrintable(facts.fps), qPrintable(facts.duration));

@@ -5,12 +5,13 @@
 // Then progressive JPEGs, whose decode keeps coefficients for the whole picture: a few hundred
 // bytes that declare 15800x15800, and 24-megapixel photographs. Each is inspected once and
 // decoded once by libjpeg-turbo without a memory limit, with wall time and the growth of this
-// process's peak resident size for each. A few kilobytes of picture padded with a megabyte of
-// comments are inspected alone, and as eight copies side by side as an import does them, with
-// processor time too.
+// process's peak resident size for each. Last, a few kilobytes of picture padded with a megabyte
+// of comments are inspected alone, and as eight copies side by side as an import does them, each
+// in a process of its own, with processor time too.
 // Usage: bench_stills [rounds]
 
 #include "ClipStore.h"
+#include "InspectionApart.h"
 #include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
 #include "support/ProcessorClock.h"
@@ -20,11 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -103,8 +101,8 @@ QByteArray padded()
     return StillFixtures::withSegments(StillFixtures::jpegDeclaring(picture, QSize(9400, 9400)), 0xFE, 1 << 20);
 }
 
-// Eight copies of the padded picture inspected side by side on an import's number of threads.
-void paddedCopies(const QTemporaryDir &dir, PeakMemory &memory)
+// The padded picture, and eight copies of it side by side, each inspection in a process of its own.
+bool paddedApart(const QTemporaryDir &dir)
 {
     QStringList copies;
     for (int i = 0; i < 8; ++i) {
@@ -112,20 +110,12 @@ void paddedCopies(const QTemporaryDir &dir, PeakMemory &memory)
         QFile out(copies.last());
         const QByteArray bytes = padded();
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return;
+            return false;
     }
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    std::atomic<int> pictures = 0;
-    ProcessorClock processor;
-    processor.start();
-    const auto [ms, mib] = measured(memory, [&] {
-        QtConcurrent::blockingMap(&pool, copies, [&pictures](const QString &path) {
-            pictures += !ClipStore::inspectFile(path, ClipFileType::image, true).thumbnail.isNull();
-        });
-    });
-    std::printf("  eight padded copies side by side on %d threads: %.1f ms, %lld ms CPU, %lld MiB (%d pictures)\n",
-                pool.maxThreadCount(), ms, (long long)processor.elapsed(), (long long)mib, pictures.load());
+    std::printf("\n");
+    printInspectionHeader("a 4 KB progressive JPEG, 1 MiB of comments");
+    return inspectApart(ClipFileType::image, QStringLiteral("  declaring 9400x9400"), {copies.first()})
+        && inspectApart(ClipFileType::image, QStringLiteral("  eight copies side by side"), copies);
 }
 
 void progressive(const QTemporaryDir &dir)
@@ -163,7 +153,6 @@ void progressive(const QTemporaryDir &dir)
                     picture ? "picture" : "no picture", bareMs, (long long)bareMiB);
         std::fflush(stdout);
     }
-    paddedCopies(dir, memory);
 }
 
 } // namespace
@@ -171,6 +160,8 @@ void progressive(const QTemporaryDir &dir)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (int exitCode = 0; inspectingApart(&exitCode))
+        return exitCode;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     if (MediaFixtures::ffmpegPath().isEmpty()) {
         std::fprintf(stderr, "ffmpeg is needed to make the photographs\n");
@@ -231,5 +222,5 @@ int main(int argc, char **argv)
         std::printf("  ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
     }
     progressive(dir);
-    return 0;
+    return paddedApart(dir) ? 0 : 1;
 }
