@@ -6,9 +6,9 @@
 // Then eight copies of the first shape are inspected side by side, as an import would.
 // Then movies whose boxes are each legitimate but cost the demuxer far more than their bytes: a
 // small fragmented MP4 followed by empty fragments, and one whose run declares a sample for
-// every byte; each of 16 and 64 MiB, and eight 16 MiB copies of each side by side, each in a
-// process of its own, with wall and processor time, that of the tools it ran, the peaks, and the
-// facts they got.
+// every byte; each of 16 and 64 MiB and of the size just below what a movie may cost, and eight
+// copies of the two smaller side by side, each in a process of its own, with wall and processor
+// time, that of the tools it ran, the peaks, and the facts they got.
 // Last, a long legitimate movie with a fragment for every frame, as live recorders write them,
 // must still get its facts: 646,875 fragments over two tracks (the index entries of a 2.5-hour
 // recording with its sound) and 4.5 million boxes; its figures are printed with them.
@@ -97,33 +97,34 @@ bool costlyMovies(const QTemporaryDir &dir)
     const QByteArray base = baseFile.readAll();
     std::printf("\n");
     printInspectionHeader(("fragmented movie, " + QByteArray::number(base.size()) + " bytes, then").constData());
+    // Each kind also at the size just below what a movie may cost.
     const struct
     {
         const char *name;
         QByteArray (*shape)(const QByteArray &, qsizetype);
-    } kinds[] = {{"empty fragments", &QuickTimeFixtures::emptyFragments},
-                 {"a sample for every byte", &QuickTimeFixtures::sampleEveryByte}};
+        int accepted; // MiB
+    } kinds[] = {{"empty fragments", &QuickTimeFixtures::emptyFragments, 8},
+                 {"a sample for every byte", &QuickTimeFixtures::sampleEveryByte, 5}};
     for (const auto &kind : kinds) {
-        QStringList copies;
-        for (const int mib : {16, 64}) {
+        for (const int mib : {kind.accepted, 16, 64}) {
             const QString path = dir.filePath(QStringLiteral("%1-%2.mp4").arg(kind.name).arg(mib));
             if (!write(path, kind.shape(base, qsizetype(mib) << 20)))
                 return false;
             if (!inspectApart(ClipFileType::video, QStringLiteral("  %1 to %2 MiB").arg(kind.name).arg(mib), {path}))
                 return false;
-            if (mib == 16)
-                for (int i = 0; i < 8; ++i)
-                    copies << path;
-        }
-        for (int i = 1; i < copies.size(); ++i) {
-            copies[i] = dir.filePath(QStringLiteral("%1-copy%2.mp4").arg(kind.name).arg(i));
-            if (!QFile::copy(copies.first(), copies[i]))
+            if (mib == 64)
+                continue;
+            QStringList copies{path};
+            for (int i = 1; i < 8; ++i) {
+                copies << dir.filePath(QStringLiteral("%1-%2-copy%3.mp4").arg(kind.name).arg(mib).arg(i));
+                if (!QFile::copy(path, copies.last()))
+                    return false;
+            }
+            if (!inspectApart(ClipFileType::video, QStringLiteral("    eight copies side by side"), copies))
                 return false;
+            for (const QString &copy : std::as_const(copies))
+                QFile::remove(copy);
         }
-        if (!inspectApart(ClipFileType::video, QStringLiteral("  eight 16 MiB copies side by side"), copies))
-            return false;
-        for (const QString &path : std::as_const(copies))
-            QFile::remove(path);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "MemoryBudget.h"
 
+#include "HeapPolicy.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +14,8 @@ std::condition_variable budgetFreed;
 qint64 heldBytes = 0;
 // The parts this thread holds.
 thread_local int heldHere = 0;
+// A part this large was spent in blocks that the heap would keep for the thread that freed them.
+constexpr qint64 returnedAfter = 16LL << 20;
 
 } // namespace
 
@@ -38,6 +42,9 @@ void MemoryBudget::Reservation::release()
 {
     if (m_bytes == 0)
         return;
+    // Before anyone else may spend the part: it is handed back first.
+    if (m_bytes >= returnedAfter)
+        HeapPolicy::returnFreePages();
     {
         std::lock_guard lock(budgetMutex);
         heldBytes -= m_bytes;

@@ -9,6 +9,10 @@
 // eight costly files read on eight threads cost what one costs; ordinary files ask for little
 // and go side by side as before.
 //
+// What a large part was spent on is handed back to the kernel when the part is given back: the
+// heap of the thread that read the file would keep it, and eight threads would keep eight files'
+// worth however few of them ran at once.
+//
 // A thread that holds a part already is never kept waiting (it would wait for threads that may
 // wait for it); one that holds nothing waits until its part fits beside the others, or until
 // nothing else is held. Any thread; a part is given back on the thread that took it.
