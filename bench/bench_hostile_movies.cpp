@@ -4,13 +4,20 @@
 // size, with the largest peak of any child process so far (ffprobe, ffmpeg, a desktop
 // thumbnailer).
 // Then eight copies of the first shape are inspected side by side, as an import would.
+// Then movies whose boxes are each legitimate but cost the demuxer far more than their bytes: a
+// small fragmented MP4 followed by empty fragments, and one whose run declares a sample for
+// every byte; each of 16 and 64 MiB and of the size just below what a movie may cost, and eight
+// copies of the two smaller side by side, each in a process of its own, with wall and processor
+// time, that of the tools it ran, the peaks, and the facts they got.
 // Last, a long legitimate movie with a fragment for every frame, as live recorders write them,
-// must still get its facts: 646,875 fragments (the index entries of a 2.5-hour recording with
-// its sound) and 4.5 million boxes; its figures are printed with them.
+// must still get its facts: 646,875 fragments over two tracks (the index entries of a 2.5-hour
+// recording with its sound) and 4.5 million boxes; its figures are printed with them.
 //
 // Usage: bench_hostile_movies [runs]   (default 3)
 
 #include "ClipStore.h"
+#include "InspectionApart.h"
+#include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
 #include "support/QuickTimeFixtures.h"
 
@@ -74,11 +81,61 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+bool costlyMovies(const QTemporaryDir &dir)
+{
+    // A second of video and sound, fragmented as ffmpeg writes it.
+    const QString basePath = dir.filePath(QStringLiteral("base.mp4"));
+    if (!MediaFixtures::make({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
+                              "sine=duration=1", "-c:v", "libx264", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"},
+                             basePath)) {
+        std::printf("ffmpeg is needed for the fragmented movies\n");
+        return false;
+    }
+    QFile baseFile(basePath);
+    if (!baseFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray base = baseFile.readAll();
+    std::printf("\n");
+    printInspectionHeader(("fragmented movie, " + QByteArray::number(base.size()) + " bytes, then").constData());
+    // Each kind also at the size just below what a movie may cost.
+    const struct
+    {
+        const char *name;
+        QByteArray (*shape)(const QByteArray &, qsizetype);
+        int accepted; // MiB
+    } kinds[] = {{"empty fragments", &QuickTimeFixtures::emptyFragments, 8},
+                 {"a sample for every byte", &QuickTimeFixtures::sampleEveryByte, 5}};
+    for (const auto &kind : kinds) {
+        for (const int mib : {kind.accepted, 16, 64}) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.mp4").arg(kind.name).arg(mib));
+            if (!write(path, kind.shape(base, qsizetype(mib) << 20)))
+                return false;
+            if (!inspectApart(ClipFileType::video, QStringLiteral("  %1 to %2 MiB").arg(kind.name).arg(mib), {path}))
+                return false;
+            if (mib == 64)
+                continue;
+            QStringList copies{path};
+            for (int i = 1; i < 8; ++i) {
+                copies << dir.filePath(QStringLiteral("%1-%2-copy%3.mp4").arg(kind.name).arg(mib).arg(i));
+                if (!QFile::copy(path, copies.last()))
+                    return false;
+            }
+            if (!inspectApart(ClipFileType::video, QStringLiteral("    eight copies side by side"), copies))
+                return false;
+            for (const QString &copy : std::as_const(copies))
+                QFile::remove(copy);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (int exitCode = 0; inspectingApart(&exitCode))
+        return exitCode;
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
     PeakMemory memory;
@@ -122,14 +179,20 @@ int main(int argc, char **argv)
     QtConcurrent::blockingMap(&pool, copies, [](const QString &path) { ClipStore::inspectFile(path, ClipFileType::video, true); });
     std::printf("eight copies side by side on %d threads: %.2f ms, peak resident size grew by %lld MiB\n",
                 pool.maxThreadCount(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20));
+    for (const QString &path : std::as_const(copies))
+        QFile::remove(path);
+
+    if (!costlyMovies(dir))
+        return 1;
 
     const QString live = dir.filePath(QStringLiteral("live.mov"));
-    if (!write(live, QuickTimeFixtures::fragmentPerFrame(646'875, 1)))
+    if (!write(live, QuickTimeFixtures::fragmentPerFrame(646'875, 1, 2)))
         return 1;
+    std::printf("\n");
     memory.start();
     clock.restart();
     const ClipStore::Inspection facts = ClipStore::inspectFile(live, ClipFileType::video, false);
-    std::printf("a fragment for every frame (646,875 fragments, %lld bytes): %.2f ms, peak resident size grew by "
+    std::printf("a fragment for every frame (646,875 fragments, two tracks, %lld bytes): %.2f ms, peak resident size grew by "
                 "%lld MiB, facts: %s, %s fps, %s\n",
                 (long long)QFile(live).size(), clock.nsecsElapsed() / 1e6, (long long)(memory.growth() >> 20),
                 qPrintable(facts.resolution), qPrintable(facts.fps), qPrintable(facts.duration));

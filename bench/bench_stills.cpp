@@ -5,12 +5,16 @@
 // Then progressive JPEGs, whose decode keeps coefficients for the whole picture: a few hundred
 // bytes that declare 15800x15800, and 24-megapixel photographs. Each is inspected once and
 // decoded once by libjpeg-turbo without a memory limit, with wall time and the growth of this
-// process's peak resident size for each.
+// process's peak resident size for each. Last, a few kilobytes of picture padded with a megabyte
+// of comments are inspected alone, and as eight copies side by side as an import does them, each
+// in a process of its own, with processor time too.
 // Usage: bench_stills [rounds]
 
 #include "ClipStore.h"
+#include "InspectionApart.h"
 #include "support/MediaFixtures.h"
 #include "support/PeakMemory.h"
+#include "support/ProcessorClock.h"
 #include "support/StillFixtures.h"
 
 #include <QCoreApplication>
@@ -91,6 +95,29 @@ QByteArray hostile(StillFixtures::Colour colour)
     return StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), QSize(15800, 15800));
 }
 
+QByteArray padded()
+{
+    const QByteArray picture = StillFixtures::progressiveJpeg(QSize(64, 64), StillFixtures::Colour::subsampledChroma);
+    return StillFixtures::withSegments(StillFixtures::jpegDeclaring(picture, QSize(9400, 9400)), 0xFE, 1 << 20);
+}
+
+// The padded picture, and eight copies of it side by side, each inspection in a process of its own.
+bool paddedApart(const QTemporaryDir &dir)
+{
+    QStringList copies;
+    for (int i = 0; i < 8; ++i) {
+        copies << dir.filePath(QStringLiteral("padded%1.jpg").arg(i));
+        QFile out(copies.last());
+        const QByteArray bytes = padded();
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return false;
+    }
+    std::printf("\n");
+    printInspectionHeader("a 4 KB progressive JPEG, 1 MiB of comments");
+    return inspectApart(ClipFileType::image, QStringLiteral("  declaring 9400x9400"), {copies.first()})
+        && inspectApart(ClipFileType::image, QStringLiteral("  eight copies side by side"), copies);
+}
+
 void progressive(const QTemporaryDir &dir)
 {
     const struct
@@ -101,6 +128,7 @@ void progressive(const QTemporaryDir &dir)
         {"hostile 15800x15800 4:2:0", hostile(StillFixtures::Colour::subsampledChroma)},
         {"hostile 15800x15800 4:4:4", hostile(StillFixtures::Colour::fullChroma)},
         {"hostile 15800x15800 CMYK", hostile(StillFixtures::Colour::cmyk)},
+        {"9400x9400 + 1 MiB of comments", padded()},
         {"photograph 6000x4000 4:2:0", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::subsampledChroma)},
         {"photograph 6000x4000 4:4:4", StillFixtures::progressiveJpeg(QSize(6000, 4000), StillFixtures::Colour::fullChroma)},
     };
@@ -113,13 +141,16 @@ void progressive(const QTemporaryDir &dir)
             return;
         out.close();
         bool picture = false;
+        ProcessorClock processor;
+        processor.start();
         const auto [oursMs, oursMiB] = measured(memory, [&] {
             picture = !ClipStore::inspectFile(path, ClipFileType::image, true).thumbnail.isNull();
         });
+        const qint64 oursCpu = processor.elapsed();
         const auto [bareMs, bareMiB] = measured(memory, [&] { floorDecode(path); });
-        std::printf("  %-28s %9lld bytes: ours %8.1f ms %5lld MiB (%s); unbounded %8.1f ms %5lld MiB\n", file.name,
-                    (long long)file.bytes.size(), oursMs, (long long)oursMiB, picture ? "picture" : "no picture", bareMs,
-                    (long long)bareMiB);
+        std::printf("  %-30s %9lld bytes: ours %8.1f ms (%lld ms CPU) %5lld MiB (%s); unbounded %8.1f ms %5lld MiB\n",
+                    file.name, (long long)file.bytes.size(), oursMs, (long long)oursCpu, (long long)oursMiB,
+                    picture ? "picture" : "no picture", bareMs, (long long)bareMiB);
         std::fflush(stdout);
     }
 }
@@ -129,6 +160,8 @@ void progressive(const QTemporaryDir &dir)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (int exitCode = 0; inspectingApart(&exitCode))
+        return exitCode;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     if (MediaFixtures::ffmpegPath().isEmpty()) {
         std::fprintf(stderr, "ffmpeg is needed to make the photographs\n");
@@ -189,5 +222,5 @@ int main(int argc, char **argv)
         std::printf("  ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
     }
     progressive(dir);
-    return 0;
+    return paddedApart(dir) ? 0 : 1;
 }

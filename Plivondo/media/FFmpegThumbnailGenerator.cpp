@@ -52,11 +52,15 @@ bool isNewline(QChar c)
 }
 
 // ffprobe's standard output when it ran to its end; a tool that crashed or hung tells nothing,
-// and one is not run on a movie whose tables claim more samples than it can hold.
+// and one is not run on a movie whose tables claim more samples than it can hold or than are
+// worth indexing. What its indexes cost is held of the memory budget while it runs.
 QByteArray probeOutput(const QString &path, QStringList arguments)
 {
     const QString tool = ffprobePath();
-    if (tool.isEmpty() || !DeclaredSamples::fitFile(path))
+    if (tool.isEmpty())
+        return {};
+    const std::optional<MemoryBudget::Reservation> held = DeclaredSamples::admit(path);
+    if (!held)
         return {};
     arguments << path;
     const ToolRunner::Result result = ToolRunner::run(tool, arguments, timeoutMs());
@@ -220,8 +224,9 @@ QImage FFmpegThumbnailGenerator::generateThumbnail(const QString &path, FFmpegEr
     const QString tool = ffmpegPath();
     if (tool.isEmpty())
         return fail(FFmpegError::ofKind(FFmpegError::Kind::ffmpegNotFound));
-    // ffmpeg would index every sample the movie claims before it decodes one.
-    if (!DeclaredSamples::fitFile(path))
+    // ffmpeg would index every sample and fragment the movie claims before it decodes one.
+    const std::optional<MemoryBudget::Reservation> held = DeclaredSamples::admit(path);
+    if (!held)
         return fail(FFmpegError::fileRefused(DeclaredSamples::refusal()));
 
     const QString output = QDir::tempPath() + QStringLiteral("/plivondo_thumb_")

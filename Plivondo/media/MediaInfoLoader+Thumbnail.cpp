@@ -85,11 +85,10 @@ QImage fallbackThumbnail(const QString &path, const LogSubject &file)
     return {};
 }
 
-QImage loadVideoThumbnail(const QString &path, const MediaAsset &asset)
+QImage loadVideoThumbnail(const QString &path, bool readable)
 {
     const LogSubject file = subjectOf(path);
     const bool pro = isProFormat(file.ext);
-    const bool readable = asset.isReadable();
     Log::line(file.tag() + QStringLiteral("] isReadable: ") + (readable ? QStringLiteral("true") : QStringLiteral("false"))
               + emDash + file.name);
     if (!readable)
@@ -98,13 +97,16 @@ QImage loadVideoThumbnail(const QString &path, const MediaAsset &asset)
     // Camera formats often open on a black or slate frame: look a few seconds in, loosely.
     const std::vector<double> times = pro ? std::vector<double>{3.79, 2.0, 5.0, 0.5} : std::vector<double>{0.0};
     const double tolerance = mediaTime(pro ? 2.0 : 0.1);
-    FrameGrabber grabber(path);
-    for (const double time : times) {
-        const FrameGrabber::Result frame = grabber.frameAt(mediaTime(time), tolerance, frameBox);
-        if (frame.ok())
-            return frame.image;
-        Log::line(QStringLiteral("Thumbnail failed at ") + NumberText::shortest(time) + QStringLiteral("s for ")
-                  + file.name + QStringLiteral(": ") + frame.error.description());
+    {
+        // Closed before the fallbacks open the file again: each open holds what its indexes cost.
+        FrameGrabber grabber(path);
+        for (const double time : times) {
+            const FrameGrabber::Result frame = grabber.frameAt(mediaTime(time), tolerance, frameBox);
+            if (frame.ok())
+                return frame.image;
+            Log::line(QStringLiteral("Thumbnail failed at ") + NumberText::shortest(time) + QStringLiteral("s for ")
+                      + file.name + QStringLiteral(": ") + frame.error.description());
+        }
     }
     Log::line(file.tag() + QStringLiteral("] All AVFoundation timestamps failed, trying fallback chain"));
     return fallbackThumbnail(path, file);
@@ -161,16 +163,18 @@ MediaInfoLoader::StillFacts MediaInfoLoader::loadStill(const QString &path, bool
     return facts;
 }
 
-QImage MediaInfoLoader::videoThumbnail(const QString &path, const MediaAsset &asset)
+QImage MediaInfoLoader::videoThumbnail(const QString &path, bool readable)
 {
-    return fitForStorage(loadVideoThumbnail(path, asset));
+    return fitForStorage(loadVideoThumbnail(path, readable));
 }
 
 QImage MediaInfoLoader::loadThumbnail(const QString &path, ClipFileType kind)
 {
     switch (kind) {
-    case ClipFileType::video:
-        return videoThumbnail(path, MediaAsset(path));
+    case ClipFileType::video: {
+        const bool readable = MediaAsset(path).isReadable();
+        return videoThumbnail(path, readable);
+    }
     case ClipFileType::image:
         return fitForStorage(loadImageThumbnail(path));
     case ClipFileType::audio:

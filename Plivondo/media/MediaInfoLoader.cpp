@@ -52,50 +52,61 @@ QString videoResolution(const MediaAsset &asset)
     return MediaText::resolution(natural->width(), natural->height());
 }
 
-VideoInfo movieInfo(const QString &path, const MediaAsset &asset)
+// What the container of a movie or a sound tells (and its chunks, for a sound). The tools fill
+// its gaps afterwards.
+struct ContainerFacts
 {
-    VideoInfo info;
-    QString guessedRate; // what ffprobe would print as the rate of a track without frames
+    QString resolution;
+    VideoInfo video;
+    QString guessedRate; // what ffprobe would print as the rate of a video track without frames
+    bool readable = false;
+};
+
+// The container is open only while it is read: an open file holds what its indexes cost of the
+// memory budget, and the tools and the thumbnail that read it again after this cost as much again.
+ContainerFacts containerFacts(const QString &path, ClipFileType kind, const std::optional<BWFInfo> &bwf)
+{
+    const MediaAsset asset(path);
+    ContainerFacts facts;
+    facts.readable = asset.isReadable();
+    facts.video.duration = durationText(asset);
+    if (kind == ClipFileType::audio) {
+        facts.resolution = audioFormatSummary(bwf, asset);
+        if (bwf)
+            facts.video.timecode = bwf->timecodeString();
+        return facts;
+    }
+    facts.resolution = videoResolution(asset);
     const QList<int> video = asset.tracks(MediaAsset::TrackKind::video);
     if (!video.isEmpty()) {
-        info.fps = MediaText::frameRate(asset.nominalFrameRate(video.first()));
-        guessedRate = MediaText::frameRate(asset.timeBaseGuess(video.first()));
+        facts.video.fps = MediaText::frameRate(asset.nominalFrameRate(video.first()));
+        facts.guessedRate = MediaText::frameRate(asset.timeBaseGuess(video.first()));
     }
-    info.duration = durationText(asset);
     if (asset.hasTimecodeTrack())
-        info.timecode = asset.startTimecode();
-    if (!info.fps.isEmpty() && !info.duration.isEmpty())
-        return info;
+        facts.video.timecode = asset.startTimecode();
+    return facts;
+}
 
+QString mediaResolution(const QString &path, ClipFileType kind, const ContainerFacts &container)
+{
+    if (kind == ClipFileType::video && container.resolution.isEmpty())
+        return FFmpegThumbnailGenerator::probeResolution(path);
+    return container.resolution;
+}
+
+VideoInfo mediaVideoInfo(const QString &path, ClipFileType kind, const ContainerFacts &container)
+{
+    VideoInfo info = container.video;
+    if (kind != ClipFileType::video || (!info.fps.isEmpty() && !info.duration.isEmpty()))
+        return info;
     const VideoInfo probed = FFmpegThumbnailGenerator::probeVideoInfo(path);
     // ffprobe reads with the same library: for a track without frames it prints the same guess.
-    if (info.fps.isEmpty() && probed.fps != guessedRate)
+    if (info.fps.isEmpty() && probed.fps != container.guessedRate)
         info.fps = probed.fps;
     if (info.duration.isEmpty())
         info.duration = probed.duration;
     if (info.timecode.isEmpty())
         info.timecode = probed.timecode;
-    return info;
-}
-
-// The resolution of a movie or a sound, from its opened container (and its chunks, for a sound).
-QString mediaResolution(const QString &path, ClipFileType kind, const MediaAsset &asset, const std::optional<BWFInfo> &bwf)
-{
-    if (kind == ClipFileType::audio)
-        return audioFormatSummary(bwf, asset);
-    const QString resolution = videoResolution(asset);
-    return resolution.isEmpty() ? FFmpegThumbnailGenerator::probeResolution(path) : resolution;
-}
-
-VideoInfo mediaVideoInfo(const QString &path, ClipFileType kind, const MediaAsset &asset,
-                         const std::optional<BWFInfo> &bwf)
-{
-    if (kind == ClipFileType::video)
-        return movieInfo(path, asset);
-    VideoInfo info;
-    info.duration = durationText(asset);
-    if (bwf)
-        info.timecode = bwf->timecodeString();
     return info;
 }
 
@@ -113,14 +124,14 @@ QString MediaInfoLoader::loadResolution(const QString &path, ClipFileType kind)
         const QSize size = StillImage::pixelSize(path);
         return size.isValid() ? MediaText::resolution(size.width(), size.height()) : QString();
     }
-    return mediaResolution(path, kind, MediaAsset(path), chunksOf(path, kind));
+    return mediaResolution(path, kind, containerFacts(path, kind, chunksOf(path, kind)));
 }
 
 VideoInfo MediaInfoLoader::loadVideoInfo(const QString &path, ClipFileType kind)
 {
     if (kind == ClipFileType::image)
         return {};
-    return mediaVideoInfo(path, kind, MediaAsset(path), chunksOf(path, kind));
+    return mediaVideoInfo(path, kind, containerFacts(path, kind, chunksOf(path, kind)));
 }
 
 MediaInfoLoader::MediaFacts MediaInfoLoader::loadMedia(const QString &path, ClipFileType kind, bool thumbnailWanted)
@@ -128,15 +139,12 @@ MediaInfoLoader::MediaFacts MediaInfoLoader::loadMedia(const QString &path, Clip
     MediaFacts facts;
     if (kind == ClipFileType::image)
         return facts;
-    {
-        const MediaAsset asset(path);
-        const std::optional<BWFInfo> bwf = chunksOf(path, kind);
-        facts.resolution = mediaResolution(path, kind, asset, bwf);
-        facts.video = mediaVideoInfo(path, kind, asset, bwf);
-        facts.bwf = bwf;
-        if (thumbnailWanted && kind == ClipFileType::video)
-            facts.thumbnail = videoThumbnail(path, asset);
-    }
+    facts.bwf = chunksOf(path, kind);
+    const ContainerFacts container = containerFacts(path, kind, facts.bwf);
+    facts.resolution = mediaResolution(path, kind, container);
+    facts.video = mediaVideoInfo(path, kind, container);
+    if (thumbnailWanted && kind == ClipFileType::video)
+        facts.thumbnail = videoThumbnail(path, container.readable);
     if (thumbnailWanted && kind == ClipFileType::audio)
         facts.thumbnail = loadThumbnail(path, kind);
     return facts;

@@ -9,8 +9,6 @@
 
 #include <optional>
 
-class MediaAsset;
-
 // The media facts of a file as display texts, and its thumbnail. Every call blocks the calling
 // thread (it may run tools and decoders) and is safe on any thread; none of them fails: a fact
 // that cannot be read is an empty text, a picture that cannot be made a null image.
@@ -43,5 +41,6 @@ public:
     static MediaFacts loadMedia(const QString &path, ClipFileType kind, bool thumbnailWanted);
 
 private:
-    static QImage videoThumbnail(const QString &path, const MediaAsset &asset);
+    // readable: whether the container, now closed, was open with a track a decoder here reads.
+    static QImage videoThumbnail(const QString &path, bool readable);
 };

@@ -139,6 +139,8 @@ public:
 
     quint64 entries() const { return m_entries; }
     quint64 boxes() const { return m_boxes; }
+    quint64 fragments() const { return m_fragments; }
+    quint64 tracks() const { return m_tracks; }
 
     // The boxes of [begin, end) in `bytes`, children of a box of type `parent`.
     void walk(Bytes &bytes, qint64 begin, qint64 end, quint32 parent, int depth, Track *track)
@@ -197,6 +199,7 @@ private:
         case fourCC("trak"): {
             if (!topOrMovie)
                 return false; // a track below another box ends that box for the demuxer
+            ++m_tracks;
             Track inner;
             walk(bytes, box.body, box.end, box.type, depth + 1, &inner);
             m_entries = saturatingSum(m_entries, indexEntries(bytes, inner));
@@ -204,6 +207,10 @@ private:
         }
         case fourCC("mdat"):
             return topOrMovie;
+        case fourCC("moof"):
+            ++m_fragments;
+            walk(bytes, box.body, box.end, box.type, depth + 1, track);
+            return true;
         case fourCC("free"):
         case fourCC("hoov"):
             // A movie header hidden in another box is read as the movie header.
@@ -218,7 +225,6 @@ private:
         case fourCC("dinf"):
         case fourCC("edts"):
         case fourCC("mvex"):
-        case fourCC("moof"):
         case fourCC("traf"):
         case fourCC("tref"):
         case fourCC("udta"):
@@ -292,6 +298,9 @@ private:
         case fourCC("senc"): // a sample encryption entry for each sample
             m_entries = saturatingSum(m_entries, count);
             return;
+        case fourCC("sidx"): // each reference a fragment of the demuxer's index
+            m_fragments = saturatingSum(m_fragments, segmentReferences(bytes, box));
+            return;
         default:
             break;
         }
@@ -333,6 +342,16 @@ private:
         default:
             return;
         }
+    }
+
+    // The 16-bit reference count of a segment index, after times of 32 or 64 bits.
+    static quint64 segmentReferences(Bytes &bytes, const Box &box)
+    {
+        const QByteArrayView version = bytes.at(box.body, 1);
+        if (version.isEmpty())
+            return 0;
+        const QByteArrayView count = bytes.at(box.body + (version.at(0) == 0 ? 22 : 30), 2);
+        return count.size() == 2 ? quint64(uchar(count.at(0))) << 8 | uchar(count.at(1)) : 0;
     }
 
     // The demuxer looks for the handler four bytes at a time and reads the boxes from there.
@@ -383,6 +402,8 @@ private:
             if (type == fourCC("moov")) {
                 if (const std::optional<Box> inner = boxAt(bytes, at, end))
                     visit(bytes, *inner, 0, depth + 1, track);
+            } else if (type == fourCC("moof")) {
+                m_fragments = saturatingSum(m_fragments, 1);
             } else if (isTable(type)) {
                 if (const std::optional<Box> inner = boxAt(bytes, at, end))
                     table(bytes, *inner, track);
@@ -403,6 +424,7 @@ private:
         case fourCC("trun"):
         case fourCC("senc"):
         case fourCC("stsc"):
+        case fourCC("sidx"):
             return true;
         default:
             return false;
@@ -438,6 +460,8 @@ private:
 
     quint64 m_entries = 0;
     quint64 m_boxes = 0;
+    quint64 m_fragments = 0;
+    quint64 m_tracks = 0;
     quint64 m_boxBudget;
     qint64 m_searched = 0;
 };
@@ -451,7 +475,14 @@ DeclaredSamples::Count DeclaredSamples::count(const RegularFile &file)
     FileBytes bytes(file);
     Walk walk(bytes.size());
     walk.walk(bytes, 0, bytes.size(), 0, 0, nullptr);
-    return {walk.entries(), walk.boxes()};
+    return {walk.entries(), walk.boxes(), walk.fragments(), walk.tracks()};
+}
+
+quint64 DeclaredSamples::Count::demuxerBytes() const
+{
+    constexpr quint64 perFragment = 56, perFragmentAndTrack = 64, perEntry = 36;
+    const quint64 fragmentBytes = saturatingProduct(fragments, saturatingSum(perFragment, saturatingProduct(tracks, perFragmentAndTrack)));
+    return saturatingSum(fragmentBytes, saturatingProduct(indexEntries, perEntry));
 }
 
 quint64 DeclaredSamples::indexEntries(const RegularFile &file)
@@ -459,16 +490,24 @@ quint64 DeclaredSamples::indexEntries(const RegularFile &file)
     return count(file).indexEntries;
 }
 
-bool DeclaredSamples::fitFile(const QString &path, quint64 *boxes)
+bool DeclaredSamples::fitFile(const QString &path, Count *counted)
 {
     const RegularFile file(path);
-    const Count counted = count(file);
-    if (boxes)
-        *boxes = counted.boxes;
-    return !file.isOpen() || counted.indexEntries <= quint64(file.size());
+    const Count found = count(file);
+    if (counted)
+        *counted = found;
+    return !file.isOpen() || (found.indexEntries <= quint64(file.size()) && found.demuxerBytes() <= mostDemuxerBytes);
+}
+
+std::optional<MemoryBudget::Reservation> DeclaredSamples::admit(const QString &path)
+{
+    Count counted;
+    if (!fitFile(path, &counted))
+        return std::nullopt;
+    return MemoryBudget::reserve(qint64(counted.demuxerBytes()));
 }
 
 QString DeclaredSamples::refusal()
 {
-    return QStringLiteral("it declares more samples than its size can hold");
+    return QStringLiteral("it declares more samples or fragments than can be indexed");
 }

@@ -21,3 +21,10 @@ void HeapPolicy::keepLargeBuffers()
     });
 #endif
 }
+
+void HeapPolicy::returnFreePages()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

@@ -7,4 +7,9 @@ class HeapPolicy
 {
 public:
     static void keepLargeBuffers();
+
+    // Hands the free pages of every thread's heap back to the kernel: after a file whose indexes
+    // took a hundred megabytes in small blocks, which the heap of the thread that read it would
+    // otherwise keep, one thread's worth after another. Takes milliseconds; any thread.
+    static void returnFreePages();
 };

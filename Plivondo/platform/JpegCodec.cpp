@@ -1,5 +1,7 @@
 #include "JpegCodec.h"
 
+#include "MemoryBudget.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -7,11 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +100,112 @@ qint64 wholePictureBytes(j_decompress_ptr info)
     return bytes;
 }
 
+// Counts the bytes of a JPEG's scans, fed in pieces: the entropy-coded data after each start of
+// scan, restart markers and stuffed bytes included, which are the only bytes that can carry
+// picture data. Tables, comments and application segments are passed over, and so are the
+// 0xFF bytes that may pad a marker.
+class ScanCounter
+{
+public:
+    qint64 scanBytes() const { return m_scanBytes; }
+    // False once the picture has ended, or its bytes are not a JPEG's.
+    bool feed(const uchar *bytes, qsizetype size)
+    {
+        const uchar *p = bytes;
+        const uchar *const end = bytes + size;
+        while (p < end) {
+            switch (m_state) {
+            case State::segmentStart:
+                if (*p++ != 0xFF)
+                    return stop();
+                m_state = State::markerCode;
+                break;
+            case State::markerCode:
+                if (!marker(*p++))
+                    return stop();
+                break;
+            case State::lengthHigh:
+                m_left = qsizetype(*p++) << 8;
+                m_state = State::lengthLow;
+                break;
+            case State::lengthLow:
+                m_left |= *p++;
+                if (m_left < 2)
+                    return stop();
+                m_left -= 2;
+                m_state = State::segment;
+                break;
+            case State::segment: {
+                const qsizetype step = std::min<qsizetype>(m_left, end - p);
+                p += step;
+                m_left -= step;
+                break;
+            }
+            case State::entropy: {
+                const auto *ff = static_cast<const uchar *>(std::memchr(p, 0xFF, size_t(end - p)));
+                m_scanBytes += (ff ? ff : end) - p;
+                p = ff ? ff + 1 : end;
+                if (ff)
+                    m_state = State::entropyFF;
+                break;
+            }
+            case State::entropyFF:
+                if (*p == 0x00 || (*p >= 0xD0 && *p <= 0xD7)) { // a stuffed byte, a restart marker
+                    m_scanBytes += 2;
+                    ++p;
+                    m_state = State::entropy;
+                } else {
+                    m_state = State::markerCode; // the scan has ended: this is the next marker
+                }
+                break;
+            }
+            if (m_state == State::segment && m_left == 0)
+                m_state = m_marker == 0xDA ? State::entropy : State::segmentStart;
+        }
+        return true;
+    }
+
+private:
+    enum class State { segmentStart, markerCode, lengthHigh, lengthLow, segment, entropy, entropyFF };
+
+    // False at the end of the picture.
+    bool marker(uchar code)
+    {
+        if (code == 0xFF)
+            return true; // padding before the marker
+        if (code == 0xD9)
+            return false;
+        m_marker = code;
+        // The start of the picture, restarts and TEM stand alone; every other marker has a length.
+        const bool alone = code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7);
+        m_state = alone ? State::segmentStart : State::lengthHigh;
+        return true;
+    }
+    bool stop()
+    {
+        m_state = State::segmentStart;
+        return false;
+    }
+
+    State m_state = State::segmentStart;
+    uchar m_marker = 0;
+    qsizetype m_left = 0;
+    qint64 m_scanBytes = 0;
+};
+
+// The scan bytes of a whole file, read beside the decoder's own reading of it.
+qint64 fileScanBytes(int descriptor)
+{
+    ScanCounter counter;
+    std::vector<uchar> buffer(256 * 1024);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(descriptor, buffer.data(), buffer.size(), at);
+        if (got <= 0 || !counter.feed(buffer.data(), got))
+            return counter.scanBytes();
+        at += got;
+    }
+}
+
 // Everything one decode touches lives here, outside the frame that sets the jump point, so that
 // nothing the jump could leave undefined is read afterwards.
 struct Decoding
@@ -106,10 +215,12 @@ struct Decoding
     JpegCodec::Header header;
     QImage image;
     QImage spare;
+    MemoryBudget::Reservation buffers; // the coefficients of a picture in several scans
 };
 
 bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &attachSource,
-                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform, qint64 encodedBytes)
+                   const JpegCodec::Coverage &coverage, JpegCodec::Transform transform,
+                   const std::function<qint64()> &scanBytes)
 {
     if (setjmp(d->errors.jump)) {
         // libjpeg has no store beyond memory: buffers over its limit end here, before they
@@ -117,8 +228,8 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
         d->header.overBudget = d->errors.manager.msg_code == JERR_NO_BACKING_STORE;
         return false;
     }
-    const qint64 budget = JpegCodec::bufferBudget(encodedBytes);
-    d->info.mem->max_memory_to_use = long(budget);
+    // What any picture may take before its scans are counted.
+    d->info.mem->max_memory_to_use = long(JpegCodec::bufferBudget(0));
     attachSource(&d->info);
     jpeg_save_markers(&d->info, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK)
@@ -129,11 +240,15 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     if (cover.isEmpty())
         return true;
     // Told before the colour model: Qt's reader, which takes the models libjpeg's own output
-    // cannot show, would hold the same buffers without a limit.
-    if (wholePictureBytes(&d->info) > budget) {
+    // cannot show, would hold the same buffers without a limit. The scans are counted only for
+    // a picture that needs more than any picture may take.
+    const qint64 buffers = wholePictureBytes(&d->info);
+    const qint64 budget = buffers > JpegCodec::bufferBudget(0) ? JpegCodec::bufferBudget(scanBytes()) : JpegCodec::bufferBudget(0);
+    if (buffers > budget) {
         d->header.overBudget = true;
         return false;
     }
+    d->info.mem->max_memory_to_use = long(budget);
     const J_COLOR_SPACE model = d->info.jpeg_color_space;
     if (model != JCS_GRAYSCALE && model != JCS_RGB && model != JCS_YCbCr)
         return false;
@@ -147,6 +262,7 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
     d->info.scale_denom = denominator;
     d->info.dct_method = transform == JpegCodec::Transform::fast ? JDCT_IFAST : JDCT_ISLOW;
     d->info.out_color_space = pixelBytes;
+    d->buffers = MemoryBudget::reserve(buffers);
     jpeg_calc_output_dimensions(&d->info);
     const QSize size(int(d->info.output_width), int(d->info.output_height));
     d->image = d->spare.size() == size && d->spare.format() == QImage::Format_RGB32 ? std::move(d->spare)
@@ -167,14 +283,15 @@ bool decodeGuarded(Decoding *d, const std::function<void(j_decompress_ptr)> &att
 }
 
 QImage decode(JpegCodec::Header *header, const JpegCodec::Coverage &coverage, JpegCodec::Transform transform,
-              QImage *spare, qint64 encodedBytes, const std::function<void(j_decompress_ptr)> &attachSource)
+              QImage *spare, const std::function<qint64()> &scanBytes,
+              const std::function<void(j_decompress_ptr)> &attachSource)
 {
     Decoding d;
     if (spare)
         d.spare = std::move(*spare);
     useErrors(reinterpret_cast<jpeg_common_struct *>(&d.info), &d.errors);
     jpeg_create_decompress(&d.info);
-    const bool ok = decodeGuarded(&d, attachSource, coverage, transform, encodedBytes);
+    const bool ok = decodeGuarded(&d, attachSource, coverage, transform, scanBytes);
     jpeg_destroy_decompress(&d.info);
     if (header)
         *header = d.header;
@@ -216,10 +333,10 @@ bool encodeGuarded(Encoding *e, const QImage &image, int quality, bool subsample
 
 } // namespace
 
-qint64 JpegCodec::bufferBudget(qint64 encodedBytes)
+qint64 JpegCodec::bufferBudget(qint64 scanBytes)
 {
     constexpr qint64 least = 64LL << 20, most = 256LL << 20, perByte = 256;
-    return std::clamp(encodedBytes > most / perByte ? most : encodedBytes * perByte, least, most);
+    return std::clamp(scanBytes > most / perByte ? most : scanBytes * perByte, least, most);
 }
 
 QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &coverage)
@@ -230,10 +347,9 @@ QImage JpegCodec::readFile(const QString &path, Header *header, const Coverage &
             *header = {};
         return {};
     }
-    struct stat status{};
-    const qint64 bytes = fstat(fileno(file), &status) == 0 ? qint64(status.st_size) : 0;
-    QImage image = decode(header, coverage, Transform::accurate, nullptr, bytes,
-                          [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
+    QImage image = decode(
+        header, coverage, Transform::accurate, nullptr, [file] { return fileScanBytes(fileno(file)); },
+        [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); });
     std::fclose(file);
     return image;
 }
@@ -246,7 +362,12 @@ QImage JpegCodec::readBytes(const QByteArray &bytes, Header *header, const Cover
             *header = {};
         return {};
     }
-    return decode(header, coverage, transform, spare, bytes.size(), [&bytes](j_decompress_ptr info) {
+    const auto scanBytes = [&bytes] {
+        ScanCounter counter;
+        counter.feed(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+        return counter.scanBytes();
+    };
+    return decode(header, coverage, transform, spare, scanBytes, [&bytes](j_decompress_ptr info) {
         jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
     });
 }

@@ -30,11 +30,14 @@ public:
 
     // A progressive or multi-scan picture is decoded from coefficients kept for the whole of
     // it, two bytes each, whatever the DCT reduction: a few kilobytes that declare 15800x15800
-    // would cost 750 MB and many seconds. A photograph earns that memory with its bytes (even a
-    // smooth one compresses to more than a hundredth of its coefficients): 256 for each byte,
-    // never less than 64 MB (21 megapixels at 4:2:0) nor more than 256 MB. Pictures read a
-    // row at a time need no such buffers and are not limited by this.
-    static qint64 bufferBudget(qint64 encodedBytes);
+    // would cost 750 MB and many seconds. A photograph earns that memory with the bytes of its
+    // scans (even a smooth one compresses to more than a hundredth of its coefficients): 256 for
+    // each byte, never less than 64 MB (21 megapixels at 4:2:0) nor more than 256 MB. Only the
+    // scans count: comments and application segments carry no picture, and a megabyte of them
+    // bought a 4 KB picture that declared 9400x9400 its 300 MB. The buffers are taken from the
+    // memory budget that files read side by side share. Pictures read a row at a time need no
+    // such buffers and are not limited by this.
+    static qint64 bufferBudget(qint64 scanBytes);
 
     // The file's header into *header and, when coverage asks for one, its picture as stored
     // (orientation not applied), reduced by the largest of 1/2, 1/4 and 1/8 that keeps it

@@ -30,6 +30,7 @@ void LibavInput::close()
 {
     avcodec_free_context(&m_decoder);
     avformat_close_input(&m_format);
+    m_held = {};
     m_stream = -1;
     m_flushed = false;
 }
@@ -92,7 +93,7 @@ int LibavInput::open(const QString &path, TrackKind kind)
         return AVERROR(ENOMEM);
     m_format->interrupt_callback.callback = &LibavInput::interrupted;
     m_format->interrupt_callback.opaque = this;
-    int ret = openLocalFile(&m_format, path, &m_deadline);
+    int ret = openLocalFile(&m_format, path, &m_deadline, &m_held);
     if (ret < 0)
         return ret; // avformat_open_input frees the context on failure
 
@@ -235,24 +236,29 @@ std::chrono::milliseconds LibavInput::openingAllowance(quint64 boxes)
 }
 
 int LibavInput::openLocalFile(AVFormatContext **format, const QString &path,
-                              std::chrono::steady_clock::time_point *deadline)
+                              std::chrono::steady_clock::time_point *deadline, MemoryBudget::Reservation *held)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    // The demuxer indexes every sample a movie declares before it reads any: a file that
-    // claims more than it can hold is refused before it costs gigabytes.
-    quint64 boxes = 0;
-    if (!DeclaredSamples::fitFile(path, &boxes)) {
+    // The demuxer indexes every sample and fragment a movie declares before it reads any: a
+    // file that claims more than it can hold, or than is worth indexing, is refused before it
+    // costs gigabytes.
+    DeclaredSamples::Count counted;
+    if (!DeclaredSamples::fitFile(path, &counted)) {
         avformat_free_context(*format);
         *format = nullptr;
         return AVERROR_INVALIDDATA;
     }
+    const auto asked = std::chrono::steady_clock::now();
+    *held = MemoryBudget::reserve(qint64(counted.demuxerBytes()));
     if (deadline)
-        *deadline += openingAllowance(boxes);
+        *deadline += openingAllowance(counted.boxes) + (std::chrono::steady_clock::now() - asked);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
     const int ret = avformat_open_input(format, url.constData(), nullptr, &options);
     av_dict_free(&options);
+    if (ret < 0)
+        *held = {};
     return ret;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemoryBudget.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -62,12 +64,15 @@ public:
     // The one way this program opens a media file with libavformat: a plain local file (a name
     // is never read as another protocol, and a playlist inside a file cannot reach out), with the
     // library's own console chatter silenced, since the program's log is its own lines. A
-    // movie that declares more samples than its size can hold is not opened (DeclaredSamples).
-    // The context must be allocated and may carry an interrupt callback; it is freed on failure.
-    // The callback's deadline, when given, is moved on by the opening allowance of the boxes
-    // the file holds.
+    // movie that declares more samples than its size can hold, or whose indexes would cost more
+    // than a fixed amount, is not opened (DeclaredSamples). What its indexes cost is taken from
+    // the memory budget into *held, waiting for it when files opened on other threads hold the
+    // rest; the caller keeps it until it frees the context. The context must be allocated and
+    // may carry an interrupt callback; it is freed on failure (and *held given back). The
+    // callback's deadline, when given, is moved on by the opening allowance of the boxes the
+    // file holds and by the time spent waiting for the budget.
     static int openLocalFile(AVFormatContext **format, const QString &path,
-                             std::chrono::steady_clock::time_point *deadline);
+                             std::chrono::steady_clock::time_point *deadline, MemoryBudget::Reservation *held);
 
     // How much longer than its caller's deadline a file of that many boxes may take to open:
     // the demuxer reads every box of a fragmented movie before it answers, and a live
@@ -86,4 +91,5 @@ private:
     bool m_flushed = false;
     int m_deadlineMs;
     std::chrono::steady_clock::time_point m_deadline;
+    MemoryBudget::Reservation m_held; // what the open file's indexes cost
 };

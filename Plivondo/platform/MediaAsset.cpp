@@ -101,13 +101,14 @@ MediaAsset::MediaAsset(const QString &path, int deadlineMs)
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     format->interrupt_callback.callback = &MediaAsset::interrupted;
     format->interrupt_callback.opaque = this;
-    if (LibavInput::openLocalFile(&format, path, &m_deadline) < 0)
+    if (LibavInput::openLocalFile(&format, path, &m_deadline, &m_held) < 0)
         return; // the context is freed on failure
     // Probing decodes a little of every track; most containers say everything in their header.
     // The demuxer answers with what it read before the deadline passed: a fragmented movie's
     // first part, its duration that part's. No facts are better than those.
     if ((!headerTellsEnough(format) && avformat_find_stream_info(format, nullptr) < 0) || m_cutShort) {
         avformat_close_input(&format);
+        m_held = {};
         return;
     }
     m_format = format;

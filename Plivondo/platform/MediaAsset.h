@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemoryBudget.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -13,8 +15,10 @@ struct AVFormatContext;
 // A media file opened with libavformat for its facts, never its samples: tracks by kind,
 // duration, the size, display transform and frame rate of a video track, the format of an
 // audio track, and the start timecode. Opening is bounded by a deadline, lengthened by the
-// boxes the file holds (LibavInput::openingAllowance); an open the deadline cut short is no
-// open. One asset belongs to one thread; separate assets run in parallel freely.
+// boxes the file holds (LibavInput::openingAllowance) and by any wait for the memory budget; an
+// open the deadline cut short is no open. An open asset holds what its indexes cost of that
+// budget (LibavInput::openLocalFile). One asset belongs to one thread; separate assets run in
+// parallel freely.
 class MediaAsset
 {
 public:
@@ -71,6 +75,7 @@ private:
     static int interrupted(void *opaque);
 
     AVFormatContext *m_format = nullptr;
+    MemoryBudget::Reservation m_held; // what the open file's indexes cost
     std::chrono::steady_clock::time_point m_deadline;
     bool m_cutShort = false; // the deadline passed while the file was read
 };

@@ -215,8 +215,9 @@ SystemThumbnailer::Result SystemThumbnailer::thumbnail(const QString &path, int 
 
     result.outcome = Outcome::failed;
     // A thumbnailer reads a movie with the same demuxers: one whose tables claim more samples
-    // than it holds would cost it gigabytes until the time-out.
-    if (!DeclaredSamples::fitFile(path)) {
+    // than it holds, or fragments beyond counting, would cost it gigabytes until the time-out.
+    const std::optional<MemoryBudget::Reservation> held = DeclaredSamples::admit(path);
+    if (!held) {
         result.errorText = QStringLiteral("not opened: ") + DeclaredSamples::refusal();
         return result;
     }

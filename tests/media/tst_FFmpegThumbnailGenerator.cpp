@@ -190,7 +190,7 @@ private slots:
         // No process ran: the text says why the file was refused, with no exit code.
         QCOMPARE(error, Error::fileRefused(DeclaredSamples::refusal()));
         QCOMPARE(error.errorDescription(),
-                 QStringLiteral("file refused, ffmpeg not run: it declares more samples than its size can hold"));
+                 QStringLiteral("file refused, ffmpeg not run: it declares more samples or fragments than can be indexed"));
         QVERIFY(!QFile::exists(logPath(QStringLiteral("ffprobe-any"))));
         QVERIFY(!QFile::exists(logPath(QStringLiteral("ffmpeg-any"))));
     }

@@ -214,6 +214,51 @@ private slots:
         QVERIFY(DeclaredSamples::fitFile(path));
     }
 
+    // Within its size a file can cost the demuxer far more than its bytes: an entry of its
+    // fragment index for every track in every fragment, and an index entry for every declared
+    // sample, read or not. Sixteen megabytes of either took seconds and most of a gigabyte to
+    // open, and eight of them side by side several gigabytes.
+    void costlyIndexesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray movie = QT::fragmentPerFrame(25, 1);
+        constexpr qsizetype size = 16 << 20;
+        QTest::newRow("empty fragments") << QT::emptyFragments(movie, size);
+        QTest::newRow("a run declaring a sample for every byte") << QT::sampleEveryByte(movie, size);
+        // A segment index holds up to 65,535 references of twelve bytes, each a fragment.
+        QByteArray references;
+        for (int i = 0; i < 0xFFFF; ++i)
+            references += QT::be32(8) + QT::be32(1) + QT::be32(0x90000000);
+        const QByteArray index = QT::fullBox("sidx", 0, QT::be32(1) + QT::be32(25) + QT::be32(0) + QT::be32(0)
+                                                            + QT::be32(0xFFFF) + references);
+        QByteArray indexed = movie;
+        while (indexed.size() < size + (size >> 1))
+            indexed += index;
+        QTest::newRow("segment index references") << indexed;
+        // Every fragment costs an entry for each track: a megabyte of them after a hundred tracks.
+        QTest::newRow("empty fragments after a hundred tracks")
+            << QT::emptyFragments(QT::movie(QList<QT::Track>(100, QT::Track{})), 1 << 20);
+    }
+    void costlyIndexesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_tree.write(QStringLiteral("costly.mp4"), bytes);
+        // No more entries than bytes: only the cost tells it from a real movie.
+        QVERIFY(entriesOf(path) <= quint64(bytes.size()));
+        QVERIFY(!DeclaredSamples::fitFile(path));
+    }
+
+    // A live recorder's two and a half hours with a fragment for every video frame and every
+    // sound packet (646,875 fragments) over its two tracks still fit.
+    void aLongRecordingWithAFragmentForEverySampleFits()
+    {
+        const QString path = m_tree.write(QStringLiteral("long.mov"), QT::fragmentPerFrame(646'875, 1, 2));
+        DeclaredSamples::Count counted;
+        QVERIFY(DeclaredSamples::fitFile(path, &counted));
+        QCOMPARE(counted.fragments, quint64(646'875));
+        QCOMPARE(counted.tracks, quint64(2));
+    }
+
     // A walk meets no more boxes than the bytes it reads can hold. A file of nothing but empty
     // boxes has as many as it can hold and is walked whole; sample descriptions that run on
     // over the rest of the file read the same bytes again for every track, and are refused

@@ -311,6 +311,48 @@ private slots:
         QVERIFY(header.overBudget);
     }
 
+    // What a progressive picture's coefficients may take is earned by the bytes of its scans:
+    // 256 for each, never less than 64 MB nor more than 256 MB. Comments and application
+    // segments earn nothing: a 4 KB picture padded with a megabyte of comments bought a
+    // declared 9400x9400 its 300 MB. Read from a file and from bytes alike.
+    void progressiveBudgetIsEarnedByScans_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decoded");
+        using Colour = StillFixtures::Colour;
+        // A kilobyte and a half.
+        const QByteArray small = StillFixtures::progressiveJpeg(QSize(64, 64), Colour::subsampledChroma);
+        // 75 MB of coefficients at 4:2:0, more than any picture may take, 48 MB within it.
+        const QSize large(5000, 5000), within(4000, 4000);
+        QTest::newRow("a few kilobytes, within what any picture may take")
+            << StillFixtures::jpegDeclaring(small, within) << true;
+        QTest::newRow("a few kilobytes") << StillFixtures::jpegDeclaring(small, large) << false;
+        QTest::newRow("a few kilobytes and a megabyte of comments")
+            << StillFixtures::withSegments(StillFixtures::jpegDeclaring(small, large), 0xFE, 1 << 20) << false;
+        QTest::newRow("a few kilobytes and a megabyte of application data")
+            << StillFixtures::withSegments(StillFixtures::jpegDeclaring(small, large), 0xE2, 1 << 20) << false;
+        // A grainy picture of 1600x1600 has 450 KB of scans, more than the 300 KB that 75 MB ask.
+        QTest::newRow("scans that earn it")
+            << StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(1600, 1600), Colour::subsampledChroma), large)
+            << true;
+        // 7000x7000 at 4:4:4 needs 294 MB; no scans earn more than 256 MB, not even these 2 MB.
+        QTest::newRow("megabytes of scans, over the most any picture may take")
+            << StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(2400, 2400), Colour::fullChroma), QSize(7000, 7000))
+            << false;
+    }
+    void progressiveBudgetIsEarnedByScans()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decoded);
+        TempTree tree;
+        const QString path = tree.write(QStringLiteral("picture.jpg"), bytes);
+        QCOMPARE(!StillImage::read(path, QSize(640, 640)).image.isNull(), decoded);
+        JpegCodec::Header header;
+        const QImage image = JpegCodec::readBytes(bytes, &header, [](const JpegCodec::Header &) { return QSize(640, 640); });
+        QCOMPARE(!image.isNull(), decoded);
+        QCOMPARE(header.overBudget, !decoded);
+    }
+
     // A progressive photograph of 24 megapixels needs 72 MB of coefficients, more than any file
     // is allowed whatever its size: its bytes earn it the rest.
     void progressivePhotographGetsItsPicture()

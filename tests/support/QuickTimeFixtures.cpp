@@ -128,12 +128,15 @@ QByteArray QuickTimeFixtures::fragmented(quint32 samples)
     return box("ftyp", "isom" + be32(0x200) + "isom") + moov + moof + box("mdat", QByteArray(64, '\0'));
 }
 
-QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameBytes)
+QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameBytes, quint32 tracks)
 {
     constexpr quint32 frameTicks = 24; // of the track's 600 a second
     const QByteArray trex = fullBox("trex", 0, be32(1) + be32(1) + be32(frameTicks) + be32(frameBytes) + be32(0));
+    QByteArray trackBoxes;
+    for (quint32 id = 1; id <= std::max<quint32>(1, tracks); ++id)
+        trackBoxes += trackBox(Track{}, id);
     const QByteArray head = box("ftyp", "isom" + be32(0x200) + "isom")
-        + box("moov", movieHeader(2) + trackBox(Track{}, 1) + box("mvex", trex));
+        + box("moov", movieHeader(std::max<quint32>(1, tracks) + 1) + trackBoxes + box("mvex", trex));
 
     // One fragment, its number and start time written in place for each frame. The run's data
     // starts after the moof and the mdat header: 96 and 8 bytes.
@@ -151,4 +154,28 @@ QByteArray QuickTimeFixtures::fragmentPerFrame(quint32 frames, quint32 frameByte
         bytes += fragment;
     }
     return bytes;
+}
+
+QByteArray QuickTimeFixtures::emptyFragments(const QByteArray &movie, qsizetype size)
+{
+    const QByteArray empty = box("moof", {});
+    QByteArray bytes = movie;
+    bytes.reserve(size);
+    while (bytes.size() + empty.size() <= size)
+        bytes += empty;
+    return bytes;
+}
+
+QByteArray QuickTimeFixtures::sampleEveryByte(const QByteArray &movie, qsizetype size)
+{
+    // Samples of one tick and one byte each, after whatever the movie holds (its time is long
+    // past at tick 2^32 of the 64-bit start).
+    const auto run = [](quint32 samples) {
+        const QByteArray traf = box("traf", fullBox("tfhd", 0x020018, be32(1) + be32(1) + be32(1))
+                                                + fullBox("tfdt", 0x01000000, be32(1) + be32(0))
+                                                + fullBox("trun", 0, be32(samples)));
+        return box("moof", fullBox("mfhd", 0, be32(1 << 20)) + traf);
+    };
+    const qsizetype padding = size - movie.size() - run(0).size() - 8;
+    return movie + run(quint32(size - movie.size())) + box("mdat", QByteArray(std::max<qsizetype>(0, padding), '\0'));
 }

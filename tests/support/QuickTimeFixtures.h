@@ -31,9 +31,15 @@ public:
     // declares the samples with no per-sample fields, and a small mdat.
     static QByteArray fragmented(quint32 samples);
     // A movie as live recorders write it: an empty 320x180 video track at 25 frames a second
-    // in the moov, then a fragment for every frame, each with a run of one sample of
-    // frameBytes zero bytes in its own mdat (seven boxes a frame).
-    static QByteArray fragmentPerFrame(quint32 frames, quint32 frameBytes);
+    // in the moov (and tracks - 1 more, left without fragments), then a fragment for every frame,
+    // each with a run of one sample of frameBytes zero bytes in its own mdat (seven boxes a frame).
+    static QByteArray fragmentPerFrame(quint32 frames, quint32 frameBytes, quint32 tracks = 1);
+    // A movie followed by empty fragments (moof boxes of eight bytes) up to size bytes.
+    static QByteArray emptyFragments(const QByteArray &movie, qsizetype size);
+    // A movie followed by one fragment of track 1 whose run declares a sample for every byte it
+    // adds to the movie, padded with an mdat to size bytes: with the movie's own samples, no more
+    // than the file has bytes.
+    static QByteArray sampleEveryByte(const QByteArray &movie, qsizetype size);
 
     // Pieces for files of other shapes.
     static QByteArray box(const char *type, const QByteArray &body);

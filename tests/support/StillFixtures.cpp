@@ -133,6 +133,21 @@ QByteArray StillFixtures::jpegDeclaring(QByteArray jpeg, const QSize &declared)
     return jpeg;
 }
 
+QByteArray StillFixtures::withSegments(const QByteArray &jpeg, int marker, qsizetype bytes)
+{
+    QByteArray segments;
+    for (qsizetype left = bytes; left > 0;) {
+        const qsizetype length = std::min<qsizetype>(left, 0xFFFF - 2);
+        segments += char(0xFF);
+        segments += char(marker);
+        segments += char((length + 2) >> 8);
+        segments += char((length + 2) & 0xFF);
+        segments += QByteArray(length, 'x');
+        left -= length;
+    }
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
 QImage StillFixtures::twoHalves(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);

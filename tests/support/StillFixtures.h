@@ -36,6 +36,9 @@ public:
     // The JPEG with its frame header declaring width x height, its scans left as they are:
     // libjpeg reads on past their end as if the rest were blank.
     static QByteArray jpegDeclaring(QByteArray jpeg, const QSize &declared);
+    // The JPEG with segments of the marker (a comment, 0xFE, or an application's, 0xE0 to 0xEF)
+    // right after its start, holding bytes of filler in all.
+    static QByteArray withSegments(const QByteArray &jpeg, int marker, qsizetype bytes);
     // Left half red, right half blue: after a turn the halves tell which way it went.
     static QImage twoHalves(int width, int height);
 };
