@@ -5,9 +5,10 @@
 // Then progressive JPEGs, whose decode keeps coefficients for the whole picture: a few hundred
 // bytes that declare 15800x15800, and 24-megapixel photographs. Each is inspected once and
 // decoded once by libjpeg-turbo without a memory limit, with wall time and the growth of this
-// process's peak resident size for each. Last, a few kilobytes of picture padded with a megabyte
-// of comments are inspected alone, and as eight copies side by side as an import does them, each
-// in a process of its own, with processor time too.
+// process's peak resident size for each. Last, a kilobyte and a half of picture padded with a
+// megabyte of comments, and one declaring as much as any picture may take, are inspected alone and
+// as eight copies side by side as an import does them, each in a process of its own, with
+// processor time too.
 // Usage: bench_stills [rounds]
 
 #include "ClipStore.h"
@@ -95,27 +96,43 @@ QByteArray hostile(StillFixtures::Colour colour)
     return StillFixtures::jpegDeclaring(StillFixtures::progressiveJpeg(QSize(64, 64), colour), QSize(15800, 15800));
 }
 
-QByteArray padded()
+// A kilobyte and a half of progressive picture that declares a size.
+QByteArray declaring(const QSize &size)
 {
     const QByteArray picture = StillFixtures::progressiveJpeg(QSize(64, 64), StillFixtures::Colour::subsampledChroma);
-    return StillFixtures::withSegments(StillFixtures::jpegDeclaring(picture, QSize(9400, 9400)), 0xFE, 1 << 20);
+    return StillFixtures::jpegDeclaring(picture, size);
 }
 
-// The padded picture, and eight copies of it side by side, each inspection in a process of its own.
-bool paddedApart(const QTemporaryDir &dir)
+QByteArray padded()
 {
-    QStringList copies;
-    for (int i = 0; i < 8; ++i) {
-        copies << dir.filePath(QStringLiteral("padded%1.jpg").arg(i));
-        QFile out(copies.last());
-        const QByteArray bytes = padded();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+    return StillFixtures::withSegments(declaring(QSize(9400, 9400)), 0xFE, 1 << 20);
+}
+
+// Small pictures that declare large ones, alone and eight copies side by side, each inspection in
+// a process of its own: padded with comments, and the largest that any picture may take.
+bool costlyApart(const QTemporaryDir &dir)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } kinds[] = {{"9400x9400 and 1 MiB of comments", padded()},
+                 {"4720x4720, as much as any picture may take", declaring(QSize(4720, 4720))}};
+    std::printf("\n");
+    printInspectionHeader("a 1.4 KB progressive JPEG declaring");
+    for (const auto &kind : kinds) {
+        QStringList copies;
+        for (int i = 0; i < 8; ++i) {
+            copies << dir.filePath(QStringLiteral("costly%1.jpg").arg(i));
+            QFile out(copies.last());
+            if (!out.open(QIODevice::WriteOnly) || out.write(kind.bytes) != kind.bytes.size())
+                return false;
+        }
+        if (!inspectApart(ClipFileType::image, QStringLiteral("  ") + QLatin1String(kind.name), {copies.first()})
+            || !inspectApart(ClipFileType::image, QStringLiteral("    eight copies side by side"), copies))
             return false;
     }
-    std::printf("\n");
-    printInspectionHeader("a 4 KB progressive JPEG, 1 MiB of comments");
-    return inspectApart(ClipFileType::image, QStringLiteral("  declaring 9400x9400"), {copies.first()})
-        && inspectApart(ClipFileType::image, QStringLiteral("  eight copies side by side"), copies);
+    return true;
 }
 
 void progressive(const QTemporaryDir &dir)
@@ -222,5 +239,5 @@ int main(int argc, char **argv)
         std::printf("  ratio: %.2fx the floor (target at most 1.5x)\n", oursMs / floorMs);
     }
     progressive(dir);
-    return paddedApart(dir) ? 0 : 1;
+    return costlyApart(dir) ? 0 : 1;
 }

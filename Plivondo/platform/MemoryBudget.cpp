@@ -12,8 +12,13 @@ namespace {
 std::mutex budgetMutex;
 std::condition_variable budgetFreed;
 qint64 heldBytes = 0;
-// The parts this thread holds.
-thread_local int heldHere = 0;
+
+// The parts this thread holds, counted under the mutex; shared with its parts, which may outlive it.
+const std::shared_ptr<int> &heldHere()
+{
+    thread_local const std::shared_ptr<int> parts = std::make_shared<int>(0);
+    return parts;
+}
 // A part this large was spent in blocks that the heap would keep for the thread that freed them.
 constexpr qint64 returnedAfter = 16LL << 20;
 
@@ -21,6 +26,7 @@ constexpr qint64 returnedAfter = 16LL << 20;
 
 MemoryBudget::Reservation::Reservation(Reservation &&other) noexcept
     : m_bytes(std::exchange(other.m_bytes, 0))
+    , m_taker(std::move(other.m_taker))
 {
 }
 
@@ -29,6 +35,7 @@ MemoryBudget::Reservation &MemoryBudget::Reservation::operator=(Reservation &&ot
     if (this != &other) {
         release();
         m_bytes = std::exchange(other.m_bytes, 0);
+        m_taker = std::move(other.m_taker);
     }
     return *this;
 }
@@ -48,9 +55,10 @@ void MemoryBudget::Reservation::release()
     {
         std::lock_guard lock(budgetMutex);
         heldBytes -= m_bytes;
+        --*m_taker;
     }
-    --heldHere;
     m_bytes = 0;
+    m_taker.reset();
     budgetFreed.notify_all();
 }
 
@@ -59,12 +67,13 @@ MemoryBudget::Reservation MemoryBudget::reserve(qint64 bytes)
     bytes = std::clamp<qint64>(bytes, 0, total);
     if (bytes == 0)
         return {};
+    const std::shared_ptr<int> &taker = heldHere();
     std::unique_lock lock(budgetMutex);
-    if (heldHere == 0)
+    if (*taker == 0)
         budgetFreed.wait(lock, [bytes] { return heldBytes == 0 || heldBytes + bytes <= total; });
     heldBytes += bytes;
-    ++heldHere;
-    return Reservation(bytes);
+    ++*taker;
+    return Reservation(bytes, taker);
 }
 
 qint64 MemoryBudget::held()

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 // The memory that the files being read side by side may cost at once, where a file decides what
 // it costs: a demuxer's index of the samples and fragments a movie declares, the coefficients a
 // progressive picture keeps for the whole of it. Each reader asks for what its file will cost
@@ -13,9 +15,11 @@
 // heap of the thread that read the file would keep it, and eight threads would keep eight files'
 // worth however few of them ran at once.
 //
-// A thread that holds a part already is never kept waiting (it would wait for threads that may
-// wait for it); one that holds nothing waits until its part fits beside the others, or until
-// nothing else is held. Any thread; a part is given back on the thread that took it.
+// A thread that has taken a part not yet given back is never kept waiting (it would wait for
+// threads that may wait for it); one that holds nothing waits until its part fits beside the
+// others, or until nothing else is held. Any thread; a part may be given back on another thread
+// than the one that took it (a reader kept for the next request of a pool), even after that
+// thread has ended.
 class MemoryBudget
 {
 public:
@@ -35,13 +39,15 @@ public:
 
     private:
         friend class MemoryBudget;
-        explicit Reservation(qint64 bytes)
+        Reservation(qint64 bytes, std::shared_ptr<int> taker)
             : m_bytes(bytes)
+            , m_taker(std::move(taker))
         {
         }
         void release();
 
         qint64 m_bytes = 0;
+        std::shared_ptr<int> m_taker; // the parts its thread holds
     };
 
     // Takes bytes of the budget (at most all of it), waiting as described above. Nothing is

@@ -113,6 +113,26 @@ private slots:
         QCOMPARE(MemoryBudget::held(), 50 * MiB);
     }
 
+    // A reader kept for the next request of a pool may be closed on another thread than the one
+    // that opened it, after that one has ended: the thread that gave the part back waits for its
+    // own parts like any other.
+    void aPartGivenBackOnAnotherThread()
+    {
+        MemoryBudget::Reservation handed;
+        started([&handed] { handed = MemoryBudget::reserve(10 * MiB); })->wait();
+        Holder other(200 * MiB);
+        QVERIFY(other.taken());
+        const auto asking = started([&handed] {
+            handed = {};
+            const MemoryBudget::Reservation part = MemoryBudget::reserve(100 * MiB);
+        });
+        QTest::qWait(askingMs);
+        QVERIFY(!asking->isFinished());
+        other.giveBack();
+        QTRY_VERIFY_WITH_TIMEOUT(asking->isFinished(), Waits::hangMs);
+        QCOMPARE(MemoryBudget::held(), qint64(0));
+    }
+
     void aPartMovedIsGivenBackOnce()
     {
         MemoryBudget::Reservation kept = MemoryBudget::reserve(10 * MiB);
