@@ -15,13 +15,22 @@
 
 namespace {
 
+// Tools of the system's administrator live in sbin, which a test's PATH may lack.
+QString toolPath(const QString &tool)
+{
+    const QString found = QStandardPaths::findExecutable(tool);
+    return found.isEmpty()
+        ? QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+        : found;
+}
+
 // Runs a tool to its end; its output is of no interest unless it fails.
 bool runTool(const QString &program, const QStringList &arguments, QString *output = nullptr)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
+    process.start(toolPath(program), arguments);
     if (!process.waitForFinished(Waits::hangMs)) {
         process.kill();
         process.waitForFinished();
@@ -58,8 +67,7 @@ LoopVolume::LoopVolume(Format format, qint64 sizeBytes)
         ? QStringList{QStringLiteral("losetup"), QStringLiteral("mkfs.ext4")}
         : QStringList{QStringLiteral("losetup"), QStringLiteral("mkfs.exfat"), QStringLiteral("mount.exfat-fuse")};
     for (const QString &tool : tools) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()
-            && QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty()) {
+        if (toolPath(tool).isEmpty()) {
             fail(tool + QStringLiteral(" is not installed"));
             return;
         }
@@ -134,7 +142,7 @@ bool LoopVolume::mount()
         m_fuse->setStandardInputFile(QProcess::nullDevice());
         m_fuse->setStandardOutputFile(QProcess::nullDevice());
         m_fuse->setStandardErrorFile(QProcess::nullDevice());
-        m_fuse->start(QStringLiteral("mount.exfat-fuse"), {QStringLiteral("-d"), m_node, path()});
+        m_fuse->start(toolPath(QStringLiteral("mount.exfat-fuse")), {QStringLiteral("-d"), m_node, path()});
         if (!m_fuse->waitForStarted(Waits::hangMs))
             return fail(QStringLiteral("the exFAT driver did not start"));
         const bool up = QTest::qWaitFor(
